@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,4 +106,14 @@ bool same_file(std::FILE* a, std::FILE* b)
     struct stat second {};
     return fstat(fileno(a), &first) == 0 && fstat(fileno(b), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+SystemError last_system_error()
+{
+    return static_cast<SystemError>(errno);
+}
+
+std::string describe_system_error(SystemError error)
+{
+    return error == 0 ? std::string{} : std::string{std::strerror(static_cast<int>(error))};
 }
