@@ -36,3 +36,14 @@ void discard_file(const std::string& path);
 
 // True when both streams are open on the same file, whatever names led there.
 bool same_file(std::FILE* a, std::FILE* b);
+
+// A failure as the system numbers it: errno on Linux, the thread's last
+// error (GetLastError) on Windows; 0 when the system gave no reason.
+using SystemError = unsigned long;
+
+// The number of the latest failure of a system call in this thread.
+SystemError last_system_error();
+
+// The system's own words for a failure, in the user's language, without a
+// final line end; empty for 0.
+std::string describe_system_error(SystemError error);

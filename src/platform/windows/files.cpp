@@ -151,3 +151,25 @@ bool same_file(std::FILE* a, std::FILE* b)
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
 }
+
+SystemError last_system_error()
+{
+    return GetLastError();
+}
+
+// FormatMessageA speaks the user's language and ends its text in CR LF (and
+// often a full stop before it); the line end goes, the stop stays.
+std::string describe_system_error(SystemError error)
+{
+    if (error == 0) {
+        return {};
+    }
+    char text[512];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, sizeof text, nullptr);
+    std::string reason{text, length};
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    return reason;
+}
