@@ -8,6 +8,7 @@ repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
 trap 'rm -rf "$work"' EXIT
 export ALBINATE_DIALOGS=terminal  # the terminal questions, even where a desktop is reachable
+export LC_ALL=C  # the system's reasons for a failure in English, whatever the user's language
 
 failures=0
 current=""
@@ -293,7 +294,7 @@ for row in "${UNREADABLE[@]}"; do
   printf "$source_bytes" >"$dir/secret.txt"
   chmod 000 "$dir/secret.txt"
   read -ra arguments <<<"$arguments"
-  LC_ALL=C run_named "$answers" "$dir" "${arguments[@]}"
+  run_named "$answers" "$dir" "${arguments[@]}"
   expect_status 1
   expect_said "[Dude] $UNOPENED"
   expect_said "Permission denied"
