@@ -99,7 +99,9 @@ int read_arguments(int argc, char** argv, std::vector<char*>& logs)
 int main(int argc, char** argv)
 {
     keep_standard_streams_taken();
-    std::setlocale(LC_MESSAGES, "");  // the system's reasons for a failure in the user's language
+    // The system's reasons for a failure in the user's language and encoding.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
     std::vector<char*> arguments{argc > 0 ? argv[0] : nullptr};
     const int status = read_arguments(argc, argv, arguments);
     if (status >= 0) {
