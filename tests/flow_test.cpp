@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@ constexpr char FILTER_LIST[] = "Archivos de texto\0*.txt;\0Todos los archivos\0*
 const std::string FILTER{FILTER_LIST, sizeof FILTER_LIST};  // with the closing NUL
 const std::string DONE = "Ale, ya puedes ir a subir el log";
 const std::string FAILED = "No se pudo guardar el log convertido";
+const std::string UNOPENED = "No se pudo abrir el log";
 
 std::vector<std::string> folder_listing(const std::string& folder)
 {
@@ -102,8 +105,7 @@ TEST_F(Flow, ConvertsWithTheProposedNameAndSaysSoOnceEverythingIsClosed)
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"monday (albinated).txt", "monday.txt"}));
 }
 
-// Cancel, or a source that cannot be opened, ends the run: status 0, no
-// message, nothing written.
+// Cancel ends the run: status 0, no message, nothing written.
 struct SilentCase {
     const char* name;
     bool open_answered;
@@ -134,7 +136,6 @@ TEST_P(SilentEnd, EndsWithStatusZeroAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentEnd,
                          testing::Values(SilentCase{"open_cancelled", false, true, true, 1},
-                                         SilentCase{"source_unopenable", true, false, true, 1},
                                          SilentCase{"save_cancelled", true, true, false, 2}),
                          [](const testing::TestParamInfo<SilentCase>& info) {
                              return std::string{info.param.name};
@@ -261,6 +262,201 @@ TEST_F(Flow, AProposalTooLongForTheBufferIsNotOffered)
     EXPECT_EQ(run_dialog_flow(), 0);
     ASSERT_EQ(fake_dialogs::dialogs().size(), 2u);
     EXPECT_EQ(fake_dialogs::dialogs()[1].buffer, std::string(PATH_CAPACITY, '\0'));
+}
+
+// The unopened-log box: the fixed text, then the system's reason, if any,
+// as a second paragraph.
+std::string unopened_text(int error)
+{
+    return error == 0 ? UNOPENED : UNOPENED + "\n\n" + std::strerror(error);
+}
+
+void expect_unopened_box(const fake_dialogs::MessageCall& message, int error)
+{
+    EXPECT_EQ(message.text, unopened_text(error));
+    EXPECT_EQ(message.caption, "Dude");
+    EXPECT_EQ(message.type, static_cast<UINT>(MB_ICONERROR));
+}
+
+// A picked log that cannot be opened says so and fails the run, instead of
+// ending it silently as if all went well.
+TEST_F(Flow, APickedLogThatCannotBeOpenedIsReported)
+{
+    fake_dialogs::script({folder + "/gone.txt", proposal});
+
+    EXPECT_EQ(run_dialog_flow(), 1);
+    EXPECT_EQ(fake_dialogs::dialogs().size(), 1u);  // no save dialog
+    ASSERT_EQ(fake_dialogs::messages().size(), 1u);
+    expect_unopened_box(fake_dialogs::messages()[0], ENOENT);
+    EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"monday.txt"});
+}
+
+// Runs with the current folder set to `folder`, and goes back afterwards.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// A log named on the command line skips the open dialog and is taken as the
+// dialog's choice would be: made absolute against the current folder, its
+// "." and ".." steps resolved as the system resolves them.
+struct NamedCase {
+    const char* name;
+    std::string named;     // relative to the scratch folder, the current one
+    std::string proposal;  // relative to the scratch folder
+};
+
+void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+
+class NamedLog : public Flow, public testing::WithParamInterface<NamedCase> {};
+
+TEST_P(NamedLog, GoesStraightToTheSaveDialogWithItsProposal)
+{
+    const NamedCase& c = GetParam();
+    // deep/monday.txt, reached by "link/.." through link -> deep/inner, and
+    // alias.txt, a link to monday.txt.
+    std::filesystem::create_directories(folder + "/deep/inner");
+    test_files::write(folder + "/deep/monday.txt", SOURCE_BYTES);
+    ASSERT_EQ(symlink("deep/inner", (folder + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("monday.txt", (folder + "/alias.txt").c_str()), 0);
+    const std::string expected = folder + "/" + c.proposal;
+    fake_dialogs::script({expected});
+
+    int status = -1;
+    {
+        InFolder here{folder};
+        status = run_dialog_flow({c.named});
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fake_dialogs::common_controls_calls(), 1);
+    const auto& calls = fake_dialogs::dialogs();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "save");
+    expect_record(calls[0], "Introduce el nombre del archivo de destino", 0x2);
+    EXPECT_EQ(std::string{calls[0].buffer.c_str()}, expected);
+    ASSERT_EQ(fake_dialogs::messages().size(), 1u);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, DONE);
+    EXPECT_EQ(test_files::read(expected), CONVERTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedLog,
+    testing::Values(NamedCase{"bare_name", "monday.txt", "monday (albinated).txt"},
+                    NamedCase{"dot_steps", "./deep/../monday.txt", "monday (albinated).txt"},
+                    NamedCase{"dot_dot_after_a_link", "link/../monday.txt", "deep/monday (albinated).txt"},
+                    NamedCase{"linked_log_keeps_its_name", "alias.txt", "alias (albinated).txt"}),
+    [](const testing::TestParamInfo<NamedCase>& info) { return std::string{info.param.name}; });
+
+TEST_F(Flow, AnAbsoluteNameIsTakenAsItIs)
+{
+    fake_dialogs::script({proposal});
+    EXPECT_EQ(run_dialog_flow({source}), 0);
+    ASSERT_EQ(fake_dialogs::dialogs().size(), 1u);
+    EXPECT_EQ(std::string{fake_dialogs::dialogs()[0].buffer.c_str()}, proposal);
+    EXPECT_EQ(test_files::read(proposal), CONVERTED);
+}
+
+// Several logs, one after another, each with its own save dialog and
+// message: a cancelled save skips its log, a failed save fails the run, and
+// the logs after either still follow.
+TEST_F(Flow, SeveralLogsGoInOrder)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        test_files::write(folder + "/" + name, SOURCE_BYTES);
+    }
+    fake_dialogs::script({folder + "/a (albinated).txt", nullopt, folder + "/nowhere/c.txt", proposal});
+
+    EXPECT_EQ(run_dialog_flow({folder + "/a.txt", folder + "/b.txt", folder + "/c.txt", source}), 1);
+    EXPECT_EQ(fake_dialogs::common_controls_calls(), 1);
+    const auto& calls = fake_dialogs::dialogs();
+    ASSERT_EQ(calls.size(), 4u);
+    const char* proposals[] = {"a", "b", "c", "monday"};
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, "save");
+        EXPECT_EQ(std::string{calls[i].buffer.c_str()}, folder + "/" + proposals[i] + " (albinated).txt");
+    }
+    std::vector<std::string> texts;
+    for (const auto& message : fake_dialogs::messages()) {
+        texts.push_back(message.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{DONE, FAILED, DONE}));
+    EXPECT_EQ(test_files::read(folder + "/a (albinated).txt"), CONVERTED);
+    EXPECT_EQ(test_files::read(proposal), CONVERTED);
+    EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"a (albinated).txt", "a.txt", "b.txt",
+                                                                "c.txt", "monday (albinated).txt",
+                                                                "monday.txt"}));
+}
+
+// A named log that cannot be used gets the unopened-log box, with the
+// system's reason where there is one; the next log still follows, and the
+// run fails.
+struct UnusableCase {
+    const char* name;
+    std::string named;  // relative to the scratch folder; made by the test
+    int error;          // the reason shown, 0 for none
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnusableNamedLog : public Flow, public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableNamedLog, IsReportedAndTheNextLogFollows)
+{
+    const UnusableCase& c = GetParam();
+    std::filesystem::create_directory(folder + "/a folder");
+    ASSERT_EQ(mkfifo((folder + "/a pipe").c_str(), 0600), 0);  // never opened: it would wait for a writer
+    test_files::write(folder + "/a file", "not a folder\n");
+    fake_dialogs::script({proposal});
+
+    EXPECT_EQ(run_dialog_flow({folder + "/" + c.named, source}), 1);
+    ASSERT_EQ(fake_dialogs::messages().size(), 2u);
+    expect_unopened_box(fake_dialogs::messages()[0], c.error);
+    EXPECT_EQ(fake_dialogs::messages()[1].text, DONE);
+    ASSERT_EQ(fake_dialogs::dialogs().size(), 1u);  // only the good log's save dialog
+    EXPECT_EQ(test_files::read(proposal), CONVERTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableNamedLog,
+    testing::Values(UnusableCase{"missing", "missing.txt", ENOENT},
+                    UnusableCase{"missing_folder", "nowhere/monday.txt", ENOENT},
+                    UnusableCase{"folder", "a folder", EISDIR},
+                    UnusableCase{"folder_with_slash", "a folder/", EISDIR},
+                    UnusableCase{"under_a_file", "a file/monday.txt", ENOTDIR},
+                    UnusableCase{"pipe", "a pipe", 0},
+                    UnusableCase{"path_too_long", std::string(PATH_CAPACITY, 'x') + ".txt", ENAMETOOLONG}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return std::string{info.param.name}; });
+
+TEST_F(Flow, AnEmptyNameIsNoLog)
+{
+    fake_dialogs::script({proposal});
+    EXPECT_EQ(run_dialog_flow({"", source}), 1);
+    ASSERT_EQ(fake_dialogs::messages().size(), 2u);
+    expect_unopened_box(fake_dialogs::messages()[0], ENOENT);
+    EXPECT_EQ(fake_dialogs::messages()[1].text, DONE);
+}
+
+// The longest path the buffer holds is taken; one character more is not.
+TEST_F(Flow, APathFillingTheBufferIsTaken)
+{
+    const std::string longest = folder + "/" + std::string(PATH_CAPACITY - 1 - folder.size() - 1, 'n');
+    test_files::write(longest, SOURCE_BYTES);
+    test_files::write(longest + "n", SOURCE_BYTES);
+    fake_dialogs::script({proposal});
+
+    EXPECT_EQ(run_dialog_flow({longest, longest + "n"}), 1);
+    ASSERT_EQ(fake_dialogs::messages().size(), 2u);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, DONE);  // saved at the proposal
+    expect_unopened_box(fake_dialogs::messages()[1], ENAMETOOLONG);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr char SAVE_TITLE[] = "Introduce el nombre del archivo de destino";
 constexpr char CAPTION[] = "Dude";
 constexpr char DONE_TEXT[] = "Ale, ya puedes ir a subir el log";
 constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
+constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
 
 static_assert(sizeof(void*) != 4 || OPENFILENAME_SIZE_VERSION_400A == 76,
               "the 32-bit dialog record is 76 bytes");
@@ -87,22 +89,28 @@ bool save_converted(std::FILE* source, const char* path)
     return save_as_file(source, path);
 }
 
-}  // namespace
-
-int run_dialog_flow()
+// A log could not be opened: says so, with the system's reason when it gave
+// one, and returns the failure status.
+int report_unopened_log(SystemError error)
 {
-    char path[PATH_CAPACITY];
-    std::memset(path, 0, sizeof path);
-    InitCommonControls();
-
-    OPENFILENAMEA record;
-    prepare_record(record, path, OPEN_TITLE, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
-    if (GetOpenFileNameA(&record) == 0) {
-        return 0;
+    std::string text = UNOPENED_TEXT;
+    const std::string reason = describe_system_error(error);
+    if (!reason.empty()) {
+        text += "\n\n" + reason;
     }
+    MessageBoxA(nullptr, text.c_str(), CAPTION, MB_ICONERROR);
+    return 1;
+}
+
+// Takes the log whose full path is in `path` from its opening to the closing
+// message: the proposal, the save dialog, the conversion. Returns 1 when the
+// log could not be opened or its copy not saved, and 0 otherwise, a
+// cancelled save dialog included.
+int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
+{
     std::FILE* source = open_source(path);
     if (source == nullptr) {
-        return 0;
+        return report_unopened_log(last_system_error());
     }
     propose_destination_name(path);
     prepare_record(record, path, SAVE_TITLE, OFN_OVERWRITEPROMPT);
@@ -116,4 +124,40 @@ int run_dialog_flow()
     }
     MessageBoxA(nullptr, DONE_TEXT, CAPTION, MB_ICONINFORMATION);
     return 0;
+}
+
+// A log named when the program was started takes the open dialog's place:
+// it is made the full path the dialog would return, and must be a file.
+int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
+{
+    std::memset(path, 0, PATH_CAPACITY);
+    if (!full_path_name(name, path, PATH_CAPACITY) || !is_regular_file(path)) {
+        return report_unopened_log(last_system_error());
+    }
+    return convert_chosen_log(path, record);
+}
+
+}  // namespace
+
+int run_dialog_flow(const std::vector<std::string>& logs)
+{
+    char path[PATH_CAPACITY];
+    std::memset(path, 0, sizeof path);
+    InitCommonControls();
+
+    OPENFILENAMEA record;
+    if (logs.empty()) {
+        prepare_record(record, path, OPEN_TITLE, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+        if (GetOpenFileNameA(&record) == 0) {
+            return 0;
+        }
+        return convert_chosen_log(path, record);
+    }
+    int status = 0;
+    for (const std::string& name : logs) {
+        if (convert_named_log(name.c_str(), path, record) != 0) {
+            status = 1;
+        }
+    }
+    return status;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Characters in the file-name buffer, the terminating NUL included.
 inline constexpr std::size_t PATH_CAPACITY = 256;
@@ -17,6 +19,8 @@ inline constexpr char DEST_SUFFIX[] = " (albinated).txt";
 // save dialog starts without one.
 void propose_destination_name(char (&path)[PATH_CAPACITY]);
 
-// One whole run, from the open dialog to the closing message. Returns the
-// exit status: 0, or 1 when the converted log could not be saved.
-int run_dialog_flow();
+// One whole run. With no logs named, the user picks one in the open dialog;
+// otherwise each named log in turn goes straight to the save dialog, the
+// conversion and its own closing message. Returns the exit status: 1 when a
+// log could not be opened or its converted copy not saved, 0 otherwise.
+int run_dialog_flow(const std::vector<std::string>& logs = {});

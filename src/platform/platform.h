@@ -37,6 +37,16 @@ void discard_file(const std::string& path);
 // True when both streams are open on the same file, whatever names led there.
 bool same_file(std::FILE* a, std::FILE* b);
 
+// Writes the full path of a log named by the user into `buffer` (of
+// `capacity` characters), as the open dialog would return it: absolute, with
+// "." and ".." steps resolved. False, with the system's error set, when the
+// name cannot be resolved or the path does not fit.
+bool full_path_name(const char* name, char* buffer, std::size_t capacity);
+
+// True when the path names an existing regular file, which a log must be.
+// False, with the system's error set where the system has a word for it.
+bool is_regular_file(const char* path);
+
 // A failure as the system numbers it: errno on Linux, the thread's last
 // error (GetLastError) on Windows; 0 when the system gave no reason.
 using SystemError = unsigned long;

@@ -7,6 +7,8 @@ program=$(realpath "$1")
 repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
 trap 'rm -rf "$work"' EXIT
+export ALBINATE_DIALOGS=terminal  # the terminal questions, even where a desktop is reachable
+export LC_ALL=C  # the system's reasons for a failure in English, whatever the user's language
 
 failures=0
 current=""
@@ -161,6 +163,150 @@ start open_path_too_long
 run "$dir/$(printf 'x%.0s' $(seq 260)).txt\n"
 expect_status 0
 expect_not_said "Introduce el nombre del archivo de destino"
+
+# ---------------------------------------------------------------- logs named on the command line
+
+# run_named ANSWERS FOLDER ARG...: as run, with arguments for the program,
+# started through $as_user when set.
+as_user=()
+run_named() {
+  local answers=$1 folder=$2
+  shift 2
+  out=$(cd "$folder" && printf "$answers" | timeout 20 "${as_user[@]}" "$program" "$@" 2>"$dir/trace")
+  status=$?
+}
+expect_count() {
+  local count
+  count=$(grep -cF -- "$1" <<<"$out")
+  [ "$count" -eq "$2" ] || fail "said $count times: $1 (expected $2)"
+}
+
+UNOPENED="No se pudo abrir el log"
+OPEN_TITLE="Selecciona el log a convertir"
+
+# Named logs skip the open question and go straight to the proposal, however
+# they are named. Rows: case|folder to run in, under the case's|name|the
+# converted copy, under the case's folder.
+NAMED=(
+  "named_bare|.|monday.txt|monday (albinated).txt"
+  "named_with_spaces|sub dir|../my logs/./build log.txt|my logs/build log (albinated).txt"
+  "named_absolute|.|@/monday.txt|monday (albinated).txt"
+)
+for row in "${NAMED[@]}"; do
+  IFS='|' read -r name folder named copy <<<"$row"
+  start "$name"
+  mkdir -p "$dir/sub dir" "$dir/my logs"
+  cp "$dir/monday.txt" "$dir/my logs/build log.txt"
+  run_named "\n\n" "$dir/$folder" "${named/#@/$dir}"
+  expect_status 0
+  expect_not_said "$OPEN_TITLE"
+  expect_said "Propuesta: $dir/$copy"
+  expect_said "[Dude] $DONE"
+  expect_converted "$dir/$copy"
+  expect_same "$dir/trace" "$work/expected-trace"
+done
+
+# Several logs in order, each with its own questions and message. One that
+# is missing says so and the next one follows; the end of the input cancels
+# the last one. Status 1 for the missing one.
+start named_several
+cp "$dir/monday.txt" "$dir/tuesday.txt"
+cp "$dir/monday.txt" "$dir/wednesday.txt"
+run_named "\n\n\n\n\n" "$dir" monday.txt missing.txt tuesday.txt wednesday.txt
+expect_status 1
+expect_not_said "$OPEN_TITLE"
+expect_count "[Dude] $DONE" 2
+expect_count "[Dude] $UNOPENED" 1
+expect_said "No such file or directory"
+order=$(grep -oE "Propuesta: .*|\[Dude\] .*" <<<"$out" | sed "s|$dir/||" | tr '\n' '|')
+[ "$order" = "Propuesta: monday (albinated).txt|[Dude] $DONE|[Dude] $UNOPENED|Propuesta: tuesday (albinated).txt|[Dude] $DONE|Propuesta: wednesday (albinated).txt|" ] ||
+  fail "in another order: $order"
+expect_files "monday (albinated).txt|monday.txt|tuesday (albinated).txt|tuesday.txt|wednesday.txt|"
+
+# "--" ends the options: a log whose name starts with a dash.
+start named_after_double_dash
+mv "$dir/monday.txt" "$dir/-monday.txt"
+run_named "\n\n" "$dir" -- -monday.txt
+expect_status 0
+expect_converted "$dir/-monday (albinated).txt"
+
+# The options, wherever they stand. Each answers on its own, before any
+# question: status, a text on standard output or one line on standard error,
+# and no log converted. Rows: case|status|stdout|stderr|arguments.
+version=$(sed -n 's/^project(albinate VERSION \([0-9.]*\) .*/\1/p' "$repo/CMakeLists.txt")
+OPTIONS=(
+  "help|0|Uso: albinate [OPCIÓN]... [LOG]...||--help"
+  "help_after_a_log|0|Uso: albinate||monday.txt --help"
+  "version|0|albinate $version||--version"
+  "unknown_long|2||'--verbose'; prueba 'albinate --help'|--verbose"
+  "unknown_short|2||'-v'; prueba 'albinate --help'|-v"
+  "unknown_after_a_log|2||'--nope'|monday.txt --nope"
+  "unknown_before_help|2||'--nope'|--nope --help"
+)
+for row in "${OPTIONS[@]}"; do
+  IFS='|' read -r name wanted stdout stderr arguments <<<"$row"
+  start "option_$name"
+  read -ra arguments <<<"$arguments"
+  run_named "\n\n" "$dir" "${arguments[@]}"
+  expect_status "$wanted"
+  expect_not_said "$OPEN_TITLE"
+  expect_not_said "[Dude]"
+  if [ -n "$stdout" ]; then
+    expect_said "$stdout"
+  else
+    [ -z "$out" ] || fail "wrote on standard output: $out"
+  fi
+  if [ -n "$stderr" ]; then
+    [ "$(wc -l <"$dir/trace")" -eq 1 ] || fail "not one line on standard error: $(cat "$dir/trace")"
+    grep -qF -- "$stderr" "$dir/trace" || fail "standard error lacks: $stderr"
+  else
+    [ -s "$dir/trace" ] && fail "wrote on standard error: $(cat "$dir/trace")"
+  fi
+  expect_files "monday.txt|"
+done
+[ "$(wc -l <"$work/option_version/trace")" -eq 0 ] || fail "--version wrote on standard error"
+
+# The help answers every question a user of a shell would have.
+for topic in "--version" "--" "2>" "Estado de salida" "  1  " "  2  "; do
+  grep -qF -- "$topic" <<<"$(cd "$work" && "$program" --help)" || fail "the help lacks: $topic"
+done
+
+# A log its user may not read, named or picked: the error box with the
+# system's reason, and status 1. Root reads every file, so the program runs
+# as nobody (when the tests run as root), from a copy it may execute, in a
+# folder it may write.
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+mkdir "$work/bin"
+cp "$program" "$work/bin/albinate"
+chmod 755 "$work" "$work/bin" "$work/bin/albinate"
+program_as_built=$program
+program="$work/bin/albinate"
+UNREADABLE=(
+  "unreadable_named|\n\n\n|secret.txt monday.txt|1"
+  "unreadable_picked|secret.txt\n\n||0"
+)
+for row in "${UNREADABLE[@]}"; do
+  IFS='|' read -r name answers arguments converted <<<"$row"
+  start "$name"
+  chmod 777 "$dir"
+  printf "$source_bytes" >"$dir/secret.txt"
+  chmod 000 "$dir/secret.txt"
+  read -ra arguments <<<"$arguments"
+  run_named "$answers" "$dir" "${arguments[@]}"
+  expect_status 1
+  expect_said "[Dude] $UNOPENED"
+  expect_said "Permission denied"
+  expect_not_said "secret (albinated).txt"
+  expect_absent "$dir/secret (albinated).txt"
+  if [ "$converted" -eq 1 ]; then
+    expect_said "[Dude] $DONE"
+    expect_converted "$dir/monday (albinated).txt"
+  fi
+done
+as_user=()
+program=$program_as_built
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

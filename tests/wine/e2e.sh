@@ -170,7 +170,7 @@ windows_path() {
 # Starts the program in the case folder, its Wine log in $log.log: the text
 # of each message box, and each OutputDebugStringA call.
 start_program() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,warn+debugstr exec "$WINE" "$exe") \
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,warn+debugstr exec "$WINE" "$exe" "${program_args[@]}") \
     >"$log.log" 2>&1 &
   program_pid=$!
 }
@@ -440,8 +440,69 @@ case_kept() {
   done
 }
 
+# A log named on the command line, as Explorer passes one dropped on the
+# program, in a folder and with a name that hold spaces: the first window is
+# the save dialog, and its proposal, accepted as shown, lies beside the log.
+# Rows: case|the name passed, relative to the case folder or after @ to it.
+NAMED=(
+  "named_absolute|@\\my logs\\monday log.txt"
+  "named_relative|my logs\\..\\my logs\\.\\monday log.txt"
+)
+
+case_named() {
+  local row name named
+  for row in "${NAMED[@]}"; do
+    IFS='|' read -r name named <<<"$row"
+    begin "$name" "$rich_source"
+    mkdir "$dir/my logs"
+    mv "$dir/monday.txt" "$dir/my logs/monday log.txt"
+    [[ $named == @* ]] && named="$(windows_path "$dir")${named#@}"
+    program_args=("$named")
+    start_program
+    program_args=()
+    await_window "$SAVE_TITLE" >/dev/null || { give_up "no save dialog"; abandon; continue; }
+    [ -z "$(windows_titled "$OPEN_TITLE")" ] || fail "the open dialog came up"
+    { take_step save && take_step "message done"; } || { abandon; continue; }
+    await_exit || continue
+    expect_status 0
+    expect_bytes "my logs/monday log (albinated).txt" "$rich_converted"
+    expect_files "my logs|"
+  done
+}
+
+# confirm_unopened N [REASON]: confirms the next box saying that a log could
+# not be opened, the Nth such box in the Wine log; with REASON, the box must
+# give the system's reason as a second paragraph. (Wine has no text for
+# every error Windows explains.)
+confirm_unopened() {
+  local box said
+  box=$(await_window "$CAPTION") || { give_up "no message box '$CAPTION'"; return 1; }
+  settled_shot "unopened-$1"
+  said=$(grep -F 'MSGBOX_OnInit L"No se pudo abrir el log' "$log.log" | sed -n "$1p")
+  [ -n "$said" ] || fail "box $1 does not say the log could not be opened"
+  [ $# -lt 2 ] || grep -qF "\\n\\n$2" <<<"$said" || fail "box $1 gives no reason: $said"
+  keys "$box" Return || give_up "the message box stayed"
+}
+
+# Named logs that cannot be used, a missing one and a folder, each get their
+# box; the good log after them still follows, and the run fails.
+case_named_unusable() {
+  begin named_unusable "$small_source"
+  mkdir "$dir/a folder"
+  program_args=("missing.txt" "a folder" "monday.txt")
+  start_program
+  program_args=()
+  { confirm_unopened 1 "File not found" && confirm_unopened 2 && take_step save && take_step "message done"; } ||
+    { abandon; return; }
+  await_exit || return
+  expect_status 1
+  expect_bytes "$PROPOSED" "$small_converted"
+  expect_files "a folder|$PROPOSED|monday.txt|"
+}
+
 # ---------------------------------------------------------------- the run
 
+program_args=()
 program_pid=""
 listener_pid=""
 temporary_cases=""
@@ -514,6 +575,8 @@ case_trace_skipped
 case_trace_received
 case_replaced
 case_kept
+case_named
+case_named_unusable
 
 echo "--- done (at $((SECONDS - run_started)) s); screenshots in $work/screenshots"
 if [ "$failures" -gt 0 ]; then

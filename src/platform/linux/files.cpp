@@ -32,6 +32,19 @@ std::string resolve(const char* path)
     return resolved;
 }
 
+// The path of an existing file or folder with every link, "." and ".."
+// resolved; empty, with errno set, when there is none.
+std::string resolve_existing(const char* path)
+{
+    char* real = realpath(path, nullptr);
+    if (real == nullptr) {
+        return {};
+    }
+    std::string resolved{real};
+    std::free(real);
+    return resolved;
+}
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -116,4 +129,51 @@ SystemError last_system_error()
 std::string describe_system_error(SystemError error)
 {
     return error == 0 ? std::string{} : std::string{std::strerror(static_cast<int>(error))};
+}
+
+// The folder part is resolved by the system, as opening the name would
+// resolve it: a ".." behind a link leads out of the link's target, not back
+// to where the link stands. The last step keeps the name the user gave, so a
+// log reached through a link is proposed a copy beside the link.
+bool full_path_name(const char* name, char* buffer, std::size_t capacity)
+{
+    const std::string text{name};
+    const std::size_t slash = text.rfind('/');
+    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash + 1);
+    if (last.empty() || last == "." || last == "..") {
+        folder = text;  // the name ends in a folder: resolve it whole
+        last.clear();
+    }
+    if (folder.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string path = resolve_existing(folder.c_str());
+    if (path.empty()) {
+        return false;
+    }
+    if (!last.empty()) {
+        path += path == "/" ? last : "/" + last;
+    }
+    if (path.size() + 1 > capacity) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    path.copy(buffer, path.size());
+    buffer[path.size()] = '\0';
+    return true;
+}
+
+bool is_regular_file(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return true;
+    }
+    errno = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    return false;
 }

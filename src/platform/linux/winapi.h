@@ -65,3 +65,8 @@ BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA* record);
 BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA* record);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void WINAPI InitCommonControls();
+
+// The program's arguments as the C runtime keeps them on Windows: the count,
+// and the list with the program's name first. The Linux main fills them in.
+extern int __argc;
+extern char** __argv;

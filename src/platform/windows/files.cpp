@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::size_t STREAM_BUFFER = 64 * 1024;
+// "An operation is not supported on a directory": ERROR_DIRECTORY_NOT_SUPPORTED,
+// which MinGW's headers lack.
+constexpr DWORD DIRECTORY_NOT_SUPPORTED = 336;
 
 std::FILE* open_shared(const char* path, const char* mode)
 {
@@ -172,4 +175,42 @@ std::string describe_system_error(SystemError error)
         reason.pop_back();
     }
     return reason;
+}
+
+bool full_path_name(const char* name, char* buffer, std::size_t capacity)
+{
+    const DWORD length = GetFullPathNameA(name, static_cast<DWORD>(capacity), buffer, nullptr);
+    if (length == 0) {
+        return false;
+    }
+    if (length >= capacity) {  // the size it would need, NUL included
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    return true;
+}
+
+// A disk file that is not a folder. A pipe is known by its name and never
+// opened (see is_stream_destination); anything else is opened with no access
+// and asked what it is.
+bool is_regular_file(const char* path)
+{
+    if (is_pipe_name(path)) {
+        SetLastError(0);
+        return false;
+    }
+    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (on_disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return true;
+    }
+    SetLastError(on_disk ? DIRECTORY_NOT_SUPPORTED : 0);
+    return false;
 }
