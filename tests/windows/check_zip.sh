@@ -41,8 +41,9 @@ guide=$work/LEEME.txt
 if [ -f "$guide" ]; then
   iconv -f UTF-8 -t UTF-8 "$guide" >/dev/null 2>&1 || fail "LEEME.txt is not UTF-8"
   lines=$(wc -l <"$guide")
-  [ "$lines" -gt 0 ] && [ "$(grep -c $'\r$' "$guide")" -eq "$lines" ] ||
+  if [ "$lines" -eq 0 ] || [ "$(grep -c $'\r$' "$guide")" -ne "$lines" ]; then
     fail "LEEME.txt does not end every line with CR LF"
+  fi
 fi
 
 if [ "$failures" -gt 0 ]; then
