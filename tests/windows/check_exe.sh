@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks how a Windows build of the program is made: check_exe.sh 32|64 EXE
 #
-# The 32-bit build is the one users run; the 64-bit one is what runs under
-# Wine here. Either must be a GUI executable of its kind that imports from
-# system DLLs only, and from those only what it calls: COMCTL32 by ordinal 17
-# (InitCommonControls), the two file dialogs from COMDLG32, MessageBoxA from
-# USER32; KERNEL32 and the C runtime (msvcrt.dll) are free. Its manifest and
-# version are built in.
+# The 32-bit build is the one users run; the 64-bit one keeps the code honest
+# about pointer sizes. Either must be a GUI executable of its kind that
+# imports from system DLLs only, and from those only what it calls: COMCTL32
+# by ordinal 17 (InitCommonControls), the two file dialogs from COMDLG32,
+# MessageBoxA from USER32; KERNEL32 and the C runtime (msvcrt.dll) are free.
+# Its icon, manifest and version are built in.
 set -euo pipefail
 
 bits=$1
@@ -75,7 +75,18 @@ for setting in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
   grep -qaF "$setting" "$exe" || fail "manifest lacks $setting"
 done
 
+# The icon: Explorer and the taskbar show a program's first group icon, which
+# must be ours, data/albinate.ico, every image of it. wrestool (icoutils)
+# rebuilds an .ico from the group and its images, with some padding after.
+icon=$(dirname "$(realpath "$0")")/../../data/albinate.ico
+first_group=$(wrestool -l --type=14 "$exe" 2>/dev/null | head -n 1)
+if [[ $first_group != "--type=14 --name=1 "* ]]; then
+  fail "its first group icon is not ID 1: '$first_group'"
+elif ! wrestool -x --type=14 --name=1 "$exe" | cmp -s -n "$(stat -c %s "$icon")" - "$icon"; then
+  fail "its icon is not data/albinate.ico"
+fi
+
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "check_exe: $exe: $bits-bit GUI program; imports and resources as expected"
+echo "check_exe: $exe: $bits-bit GUI program; imports, icon and other resources as expected"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs a Windows test program under Wine:
+#   wine-run.sh WINE PREFIX PROGRAM [ARGS...]
+# WINE is the loader that suits the program: /usr/lib/wine/wine for a 32-bit
+# one, /usr/lib/wine/wine64 for a 64-bit one.
 #
 # CTest starts every test through this script. All runs share one Wine prefix,
 # made on first use; its server stays up between runs while tests follow each
 # other. The tests need no display, and Mono and Gecko are never offered.
 set -euo pipefail
 
-prefix=$1
-shift
-wine=/usr/lib/wine/wine64
+wine=$1
+prefix=$2
+shift 2
 
 export WINEPREFIX=$prefix
 export WINEDLLOVERRIDES="mscoree,mshtml="

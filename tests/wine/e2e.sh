@@ -9,9 +9,11 @@
 # Usage: e2e.sh PATH/TO/albinate.exe WORK [PATH/TO/dbwin_listener.exe]
 # WORK gets a Wine prefix for the run (removed at its end), the cases'
 # folders, logs and screenshots.
-# Without a listener executable, dbwin_listener.cpp beside this script is
-# built into WORK. Needs wine64, Xvfb, xdotool and ImageMagick's import;
-# exits 77 (skipped) when one is missing.
+# The Wine loader follows the program: /usr/lib/wine/wine for a 32-bit one,
+# wine64 for a 64-bit one; the listener must be of the same kind. Without a
+# listener executable, dbwin_listener.cpp beside this script is built into
+# WORK for the program's kind. Needs that Wine loader, Xvfb, xdotool and
+# ImageMagick's import; exits 77 (skipped) when one is missing.
 set -u
 export LC_ALL=C
 
@@ -24,7 +26,6 @@ work=$(realpath -m "$2")
 listener=${3:+$(realpath "$3")}
 here=$(dirname "$(realpath "$0")")
 
-WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 STEP_TIMEOUT=20  # seconds a dialog may take to come up or go away
 EXIT_TIMEOUT=20  # seconds the program may take to end after its last dialog
@@ -503,6 +504,22 @@ case_named_unusable() {
 # ---------------------------------------------------------------- the run
 
 program_args=()
+
+# The machine a PE program is built for, from its file header: the offset
+# of the "PE" signature sits at byte 60, the machine field follows it.
+pe_machine() {
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') || return 1
+  od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+
+case $(pe_machine "$exe" 2>/dev/null) in
+  014c) WINE=/usr/lib/wine/wine compiler=i686-w64-mingw32-g++ ;;
+  8664) WINE=/usr/lib/wine/wine64 compiler=x86_64-w64-mingw32-g++ ;;
+  *) echo "not a 32-bit or 64-bit x86 Windows program: $exe"; exit 2 ;;
+esac
+echo "--- $exe under $WINE"
+
 program_pid=""
 listener_pid=""
 temporary_cases=""
@@ -538,7 +555,7 @@ mkdir -p "$cases"
 
 if [ -z "$listener" ]; then
   listener="$work/dbwin_listener.exe"
-  x86_64-w64-mingw32-g++ -std=c++17 -O2 -static -Wall -Wextra -Wpedantic \
+  "$compiler" -std=c++17 -O2 -static -Wall -Wextra -Wpedantic \
     -o "$listener" "$here/dbwin_listener.cpp" || exit 2
 fi
 

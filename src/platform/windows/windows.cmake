@@ -32,13 +32,14 @@ add_custom_target(comctl32_import DEPENDS ${comctl32_lib})
 add_dependencies(albinate comctl32_import)
 target_link_libraries(albinate PRIVATE ${comctl32_lib})
 
-# The manifest and the version resource. Resources live in a library of their
-# own, away from the C++ warning options, which the resource compiler does
-# not take.
+# The icon, the manifest and the version resource. Resources live in a
+# library of their own, away from the C++ warning options, which the resource
+# compiler does not take.
 enable_language(RC)
+set(ALBINATE_ICON ${PROJECT_SOURCE_DIR}/data/albinate.ico)
 set(ALBINATE_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/albinate.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/albinate.rc.in ${CMAKE_CURRENT_BINARY_DIR}/albinate.rc @ONLY)
 add_library(albinate_resources OBJECT ${CMAKE_CURRENT_BINARY_DIR}/albinate.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/albinate.rc PROPERTIES
-                            OBJECT_DEPENDS ${ALBINATE_MANIFEST})
+                            OBJECT_DEPENDS "${ALBINATE_MANIFEST};${ALBINATE_ICON}")
 target_link_libraries(albinate PRIVATE albinate_resources)
