@@ -3,6 +3,7 @@
 # through a pipe, and checks status, files, messages and trace.
 # Usage: end_to_end.sh PATH/TO/albinate
 set -u
+export ALBINATE_DIALOGS=terminal  # the questions in the terminal, even with a desktop at hand
 program=$(realpath "$1")
 repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
