@@ -3,6 +3,7 @@
 # through a pipe, and checks status, files, messages and trace.
 # Usage: end_to_end.sh PATH/TO/albinate
 set -u
+export ALBINATE_DIALOGS=terminal  # the questions in the terminal, even with a desktop at hand
 program=$(realpath "$1")
 repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
@@ -82,29 +83,49 @@ expect_said "No existe ese archivo."
 expect_said "Eso no es un archivo."
 expect_converted "$dir/monday (albinated).txt"
 
-start overwrite_yes
-cp "$work/old" "$dir/monday (albinated).txt"
-run "monday.txt\n\ns\n\n"
-expect_status 0
-expect_said "¿Reemplazar el archivo existente? (s/n)"
-expect_converted "$dir/monday (albinated).txt"
-expect_files "monday (albinated).txt|monday.txt|"
-
-start overwrite_no_then_another_name
-cp "$work/old" "$dir/monday (albinated).txt"
-run "monday.txt\n\nn\nother.txt\n\n"
-expect_status 0
-expect_same "$dir/monday (albinated).txt" "$work/old"
-expect_converted "$dir/other.txt"
+# The overwrite question names the file; a clear yes replaces it, a clear no
+# goes back to the name question, anything else asks again. Each row: case,
+# answers after "monday.txt" and an empty answer (the proposal, which
+# exists), and what becomes of it: replaced, or other (other.txt written).
+while IFS='|' read -r name answers outcome; do
+  start "overwrite_$name"
+  cp "$work/old" "$dir/monday (albinated).txt"
+  run "monday.txt\n\n$answers"
+  expect_status 0
+  expect_said "Ya existe «$dir/monday (albinated).txt». ¿Reemplazarlo? (s/n)"
+  expect_said "[Dude] $DONE"
+  case $outcome in
+    replaced)
+      expect_converted "$dir/monday (albinated).txt"
+      expect_files "monday (albinated).txt|monday.txt|" ;;
+    other)
+      expect_same "$dir/monday (albinated).txt" "$work/old"
+      expect_converted "$dir/other.txt"
+      expect_files "monday (albinated).txt|monday.txt|other.txt|" ;;
+  esac
+  case $name in ask_again_*) expect_said "Responde s (sí) o n (no)." ;; esac
+done <<'CASES'
+s|s\n\n|replaced
+si|Si\n\n|replaced
+si_accented|SÍ\n\n|replaced
+y|y\n\n|replaced
+yes|YES\n\n|replaced
+n|n\nother.txt\n\n|other
+no|No\nother.txt\n\n|other
+ask_again_empty|\ns\n\n|replaced
+ask_again_unclear|quizá\nsí\n\n|replaced
+ask_again_then_no|ok\n\nn\nother.txt\n\n|other
+CASES
 
 # Cancel (the end of the input) at each question: status 0, nothing written.
-for question in open save overwrite; do
+for question in open save overwrite overwrite_after_empty; do
   start "cancel_at_$question"
   cp "$work/old" "$dir/monday (albinated).txt"
   case $question in
     open) answers="" ;;
     save) answers="monday.txt\n" ;;
     overwrite) answers="monday.txt\n\n" ;;
+    overwrite_after_empty) answers="monday.txt\n\n\n" ;;
   esac
   run "$answers"
   expect_status 0
@@ -307,6 +328,46 @@ for row in "${UNREADABLE[@]}"; do
 done
 as_user=()
 program=$program_as_built
+
+# Paths as people type and paste them. Each row: case, the answers (DIR
+# stands for the case's folder, which holds "my logs/build.log" and
+# monday.txt, and is also HOME), and the file that must hold the converted
+# log.
+while IFS='|' read -r name answers written; do
+  start "path_$name"
+  mkdir "$dir/my logs"
+  printf "$source_bytes" >"$dir/my logs/build.log"
+  printf 'old\n' >"$dir/ends in space "
+  HOME=$dir run "${answers//DIR/$dir}"
+  expect_status 0
+  expect_not_said "No existe"
+  expect_converted "$dir/$written"
+done <<'CASES'
+single_quotes|'DIR/my logs/build.log'\n\n\n|my logs/build (albinated).txt
+quotes_and_space|'DIR/my logs/build.log' \n\n\n|my logs/build (albinated).txt
+double_quotes|"DIR/my logs/build.log"\n\n\n|my logs/build (albinated).txt
+escapes|DIR/my\\ logs/build.log\n\n\n|my logs/build (albinated).txt
+home|~/my\\ logs/build.log\n\n\n|my logs/build (albinated).txt
+file_address|file://DIR/my%%20logs/build.log\n\n\n|my logs/build (albinated).txt
+trailing_space|monday.txt \n'out put.txt' \n\n|out put.txt
+name_ends_in_space|monday.txt\nends in space \ns\n\n|ends in space 
+CASES
+
+# README's piped example, exactly as written there, run twice in a row: the
+# second run replaces the copy the first one made.
+start readme_twice
+mkdir "$dir/samples"
+cp "$repo/samples/build.log" "$dir/samples/"
+example=$(grep -m1 "^    printf .* | build/release/albinate" "$repo/README.md")
+[ -n "$example" ] || fail "README has no piped example"
+for round in first second; do
+  out=$(cd "$dir" && PATH_TO_PROGRAM=$program timeout 20 bash -c "${example//build\/release\/albinate/\"\$PATH_TO_PROGRAM\"}")
+  status=$?
+  current="readme_twice ($round run)"
+  expect_status 0
+  expect_said "[Dude] $DONE"
+  expect_same "$dir/samples/build (albinated).txt" "$repo/tests/fixtures/build.converted"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

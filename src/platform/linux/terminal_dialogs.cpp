@@ -1,10 +1,14 @@
 // Terminal stand-ins for the Windows dialogs and message box. What they show
 // goes to standard output; answers are read a line at a time from standard
-// input, a terminal or a pipe alike. The end of the input at any question
-// counts as Cancel.
+// input, edited at a terminal, plain from a pipe or a file. Paths are taken
+// as people type and paste them. The end of the input at any question counts
+// as Cancel.
+#include "answers.h"
 #include "dialogs.h"
+#include "line_reader.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
@@ -13,12 +17,12 @@
 
 namespace {
 
-constexpr char OVERWRITE_QUESTION[] = "¿Reemplazar el archivo existente? (s/n)";
-
-bool ask(const char* question, std::string& answer)
+// Asks `question` and reads the answer; `folder` is where Tab completes
+// names, and only answers that are paths are worth keeping in the history.
+bool ask(const std::string& question, std::string& answer, const std::string& folder = "",
+         bool path = false)
 {
-    std::cout << question << ' ' << std::flush;
-    if (!std::getline(std::cin, answer)) {
+    if (!read_answer(question + " ", folder, path, answer)) {
         std::cout << '\n';  // leave the terminal on a fresh line
         return false;
     }
@@ -78,6 +82,19 @@ bool exists(const std::string& path, struct stat& info)
     return stat(path.c_str(), &info) == 0;
 }
 
+// The full path an answer means, relative names taken in `folder`; empty for
+// an answer that holds no path at all.
+std::string answered_path(const std::string& answer, const std::string& folder)
+{
+    const char* home = std::getenv("HOME");
+    const std::string path =
+        clean_path_answer(answer, home != nullptr ? home : "", [&](const std::string& name) {
+            struct stat info {};
+            return !name.empty() && lstat(full_path(folder, name).c_str(), &info) == 0;
+        });
+    return path.empty() ? path : full_path(folder, path);
+}
+
 // The reason a path is not acceptable to the open dialog, or null.
 const char* open_refusal(const std::string& path, DWORD flags)
 {
@@ -129,12 +146,22 @@ BOOL deliver(OPENFILENAMEA& record, const std::string& path)
     return 1;
 }
 
-// Asks whether an existing file may be replaced: true for "s" or "S".
-bool confirm_overwrite(bool& cancelled)
+// Asks whether the existing file at `path` may be replaced, until the answer
+// is a clear yes or no; the end of the input cancels.
+bool confirm_overwrite(const std::string& path, bool& cancelled)
 {
+    const std::string question = "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
     std::string answer;
-    cancelled = !ask(OVERWRITE_QUESTION, answer);
-    return !cancelled && (answer == "s" || answer == "S");
+    while (ask(question, answer)) {
+        const Reply reply = yes_or_no(answer);
+        if (reply != Reply::unclear) {
+            cancelled = false;
+            return reply == Reply::yes;
+        }
+        std::cout << "Responde s (sí) o n (no).\n";
+    }
+    cancelled = true;
+    return false;
 }
 
 BOOL open_file(OPENFILENAMEA* record)
@@ -142,11 +169,11 @@ BOOL open_file(OPENFILENAMEA* record)
     show_header(*record);
     show_filter(record->lpstrFilter);
     std::string answer;
-    while (ask("Archivo:", answer)) {
-        if (answer.empty()) {
+    while (ask("Archivo:", answer, current_folder(), true)) {
+        const std::string path = answered_path(answer, current_folder());
+        if (path.empty()) {
             continue;
         }
-        const std::string path = full_path(current_folder(), answer);
         if (const char* refusal = open_refusal(path, record->Flags)) {
             std::cout << refusal << "\n";
             continue;
@@ -166,11 +193,12 @@ BOOL save_file(OPENFILENAMEA* record)
     }
     std::string answer;
     while (ask(proposal.empty() ? "Guardar como:" : "Guardar como (Intro acepta la propuesta):",
-               answer)) {
-        if (answer.empty() && proposal.empty()) {
+               answer, folder, true)) {
+        const std::string chosen = answered_path(answer, folder);
+        if (chosen.empty() && proposal.empty()) {
             continue;
         }
-        const std::string path = answer.empty() ? proposal : full_path(folder, answer);
+        const std::string path = chosen.empty() ? proposal : chosen;
         struct stat info {};
         const bool found = exists(path, info);
         if (found && S_ISDIR(info.st_mode)) {
@@ -179,7 +207,7 @@ BOOL save_file(OPENFILENAMEA* record)
         }
         if (found && (record->Flags & OFN_OVERWRITEPROMPT) != 0) {
             bool cancelled = false;
-            if (!confirm_overwrite(cancelled)) {
+            if (!confirm_overwrite(path, cancelled)) {
                 if (cancelled) {
                     return 0;
                 }
