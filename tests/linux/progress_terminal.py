@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the Linux program on a log whose conversion takes a while, with its
-standard input and output on a pseudo-terminal or on pipes, and checks when
-the progress line shows and that it is wiped before the closing message.
+"""Runs the Linux program with its standard input and output on a
+pseudo-terminal or on pipes, and checks when the progress line shows and that
+it is wiped before the closing message.
 
-The conversion is made slow, whatever the machine's speed, by writing it into
-a named pipe whose reader waits a second before it drains the pipe.
+A conversion is made slow, whatever the machine's speed, by writing it into a
+named pipe whose reader waits a second before it drains the pipe; a quick one
+is a small log into a pipe drained at once.
 
 Usage: progress_terminal.py PATH/TO/albinate
 """
@@ -23,31 +24,36 @@ CLEAR_LINE = b"\r\x1b[K"
 DONE = "Ale, ya puedes ir a subir el log".encode()
 
 # name, standard input on the terminal, standard output on the terminal,
-# whether the progress line shows
+# slow, whether the progress line shows
 CASES = [
-    ("at_a_terminal", True, True, True),
-    ("answers_piped", False, True, False),
-    ("output_piped", True, False, False),
+    ("at_a_terminal", True, True, True, True),
+    ("quick_at_a_terminal", True, True, False, False),
+    ("answers_piped", False, True, True, False),
+    ("output_piped", True, False, True, False),
 ]
 
 
 LINE = b"\x1b[32mok\x1b[0m line of a long build log, with a reset\r\n"
-LINES = 4 * 1024 * 1024 // len(LINE)
-# Each line gains a white code in front and one behind its reset; the log's
-# final line end is followed by one more line, a white code alone.
-CONVERTED_SIZE = LINES * (len(LINE) + 10) + 7
+# The logs' names and their numbers of lines: a slow one and a quick one.
+LOGS = {True: ("big.log", 4 * 1024 * 1024 // len(LINE)), False: ("small.log", 2000)}
 
 
-def make_log(path):
+def converted_size(lines):
+    """Each line gains a white code in front and one behind its reset; the
+    log's final line end is followed by one more line, a white code alone."""
+    return lines * (len(LINE) + 10) + 7
+
+
+def make_log(path, lines):
     with open(path, "wb") as log:
-        log.write(LINE * LINES)
+        log.write(LINE * lines)
 
 
-def drain_later(fifo, received):
+def drain_later(fifo, stall, received):
     """Opens the pipe at once, so that the program can open it, then reads it
     all after the stall."""
     with open(fifo, "rb") as pipe:
-        time.sleep(STALL_SECONDS)
+        time.sleep(stall)
         received.append(len(pipe.read()))
 
 
@@ -64,14 +70,13 @@ def read_all(fd):
     return b"".join(chunks)
 
 
-def run(folder, stdin_tty, stdout_tty):
+def run(folder, log, stdin_tty, stdout_tty, stall):
     """Runs one conversion and returns everything it wrote to its output."""
-    log = os.path.join(folder, "big.log")
     fifo = os.path.join(folder, "out.fifo")
     os.mkfifo(fifo)
-    answers = f"{log}\n{fifo}\ns\n\n".encode()
+    answers = f"{os.path.join(folder, log)}\n{fifo}\ns\n\n".encode()
     received = []
-    reader = threading.Thread(target=drain_later, args=(fifo, received))
+    reader = threading.Thread(target=drain_later, args=(fifo, stall, received))
     reader.start()
 
     master, slave = pty.openpty()
@@ -98,15 +103,17 @@ def run(folder, stdin_tty, stdout_tty):
     return status, output, received
 
 
-def check(name, stdin_tty, stdout_tty, shows, folder):
+def check(name, stdin_tty, stdout_tty, slow, shows, folder):
     problems = []
-    status, output, received = run(folder, stdin_tty, stdout_tty)
+    log, lines = LOGS[slow]
+    stall = STALL_SECONDS if slow else 0
+    status, output, received = run(folder, log, stdin_tty, stdout_tty, stall)
     if status != 0:
         problems.append(f"exit status {status}")
     if DONE not in output:
         problems.append("no closing message")
-    if received != [CONVERTED_SIZE]:
-        problems.append(f"the pipe received {received} bytes, expected {CONVERTED_SIZE}")
+    if received != [converted_size(lines)]:
+        problems.append(f"the pipe received {received} bytes, expected {converted_size(lines)}")
     progress = output.find(b" MiB de 4.0 MiB  ")
     if shows:
         if progress < 0 or b"MiB/s  big.log" not in output:
@@ -115,7 +122,7 @@ def check(name, stdin_tty, stdout_tty, shows, folder):
         wiped = output.find(CLEAR_LINE, last_draw)
         if wiped < 0 or wiped > output.find(DONE):
             problems.append("the progress line is not wiped before the message")
-    elif progress >= 0 or CLEAR_LINE in output:
+    elif b"MiB/s" in output or CLEAR_LINE in output:
         problems.append("a progress line was shown")
     for problem in problems:
         print(f"FAIL [{name}]: {problem}")
@@ -127,8 +134,9 @@ def check(name, stdin_tty, stdout_tty, shows, folder):
 def main():
     folder = tempfile.mkdtemp(prefix="albinate-progress-")
     try:
-        make_log(os.path.join(folder, "big.log"))
-        results = [check(name, i, o, shows, folder) for name, i, o, shows in CASES]
+        for log, lines in LOGS.values():
+            make_log(os.path.join(folder, log), lines)
+        results = [check(name, i, o, slow, shows, folder) for name, i, o, slow, shows in CASES]
     finally:
         shutil.rmtree(folder)
     if not all(results):
