@@ -35,6 +35,9 @@ struct ProgressDisplay {
 
 // One line on standard output, rewritten in place.
 const ProgressDisplay& terminal_progress();
+// A GTK window with a progress bar, for the GTK dialogs; GTK must be
+// initialised first.
+const ProgressDisplay& gtk_progress();
 
 // The display that goes with the dialogs picked for this run.
 const ProgressDisplay& progress_display();
