@@ -112,31 +112,30 @@ HWND add_child(HWND parent, const char* window_class, const char* text, DWORD st
     return child;
 }
 
-// Puts the window up in the middle of the screen, with the log's name above
-// the bar. False when the system would not make it.
-bool open_window()
+// The frame: a caption without a close button, in the middle of the screen,
+// around a client area of the given size.
+HWND make_frame(int client_width, int client_height)
 {
-    if (!register_class()) {
-        return false;
-    }
-    const int dpi = screen_dpi();
-    const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
     constexpr DWORD STYLE = WS_OVERLAPPED | WS_CAPTION;
-    RECT frame{0, 0, scale(2 * MARGIN + INNER_WIDTH),
-               scale(2 * MARGIN + NAME_HEIGHT + GAP + BAR_HEIGHT)};
+    RECT frame{0, 0, client_width, client_height};
     AdjustWindowRectEx(&frame, STYLE, FALSE, WS_EX_DLGMODALFRAME);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    progress.window = CreateWindowExA(
-        WS_EX_DLGMODALFRAME, WINDOW_CLASS, TITLE, STYLE,
-        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (progress.window == nullptr) {
-        return false;
-    }
+    return CreateWindowExA(WS_EX_DLGMODALFRAME, WINDOW_CLASS, TITLE, STYLE,
+                           (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                           (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+// The log's name above the bar. Without a size the bar only shows that the
+// work goes on.
+void add_contents(int dpi)
+{
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
     progress.font = message_font();
-    add_child(progress.window, "STATIC", progress.name.c_str(), SS_LEFT | SS_NOPREFIX |
-              SS_PATHELLIPSIS, scale(MARGIN), scale(MARGIN), scale(INNER_WIDTH), scale(NAME_HEIGHT));
+    add_child(progress.window, "STATIC", progress.name.c_str(),
+              SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, scale(MARGIN), scale(MARGIN),
+              scale(INNER_WIDTH), scale(NAME_HEIGHT));
     const DWORD bar_style = progress.total > 0 ? 0 : PBS_MARQUEE;
     progress.bar = add_child(progress.window, PROGRESS_CLASSA, nullptr, bar_style, scale(MARGIN),
                              scale(MARGIN + NAME_HEIGHT + GAP), scale(INNER_WIDTH),
@@ -146,6 +145,21 @@ bool open_window()
     } else {
         SendMessageA(progress.bar, PBM_SETMARQUEE, TRUE, 0);
     }
+}
+
+// Puts the window up. False when the system would not make it.
+bool open_window()
+{
+    if (!register_class()) {
+        return false;
+    }
+    const int dpi = screen_dpi();
+    progress.window = make_frame(MulDiv(2 * MARGIN + INNER_WIDTH, dpi, 96),
+                                 MulDiv(2 * MARGIN + NAME_HEIGHT + GAP + BAR_HEIGHT, dpi, 96));
+    if (progress.window == nullptr) {
+        return false;
+    }
+    add_contents(dpi);
     ShowWindow(progress.window, SW_SHOWNORMAL);
     UpdateWindow(progress.window);
     return true;
