@@ -97,6 +97,8 @@ TEST_F(Flow, ConvertsWithTheProposedNameAndSaysSoOnceEverythingIsClosed)
     EXPECT_EQ(message.text, DONE);
     EXPECT_EQ(message.caption, "Dude");
     EXPECT_EQ(message.type, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(fake_dialogs::progress_sources(), std::vector<std::string>{source});
+    EXPECT_FALSE(message.progress_up) << "the progress display must be gone first";
     for (const std::string& open : message.open_files) {
         EXPECT_EQ(open.find(folder), std::string::npos) << open << " still open";
     }
@@ -130,6 +132,7 @@ TEST_P(SilentEnd, EndsWithStatusZeroAndWritesNothing)
     EXPECT_EQ(run_dialog_flow(), 0);
     EXPECT_EQ(fake_dialogs::dialogs().size(), c.dialogs_shown);
     EXPECT_TRUE(fake_dialogs::messages().empty());
+    EXPECT_TRUE(fake_dialogs::progress_sources().empty());
     EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"monday.txt"});
     EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
 }
@@ -162,6 +165,7 @@ TEST_P(SaveFailure, ShowsTheErrorAndLeavesNothingBehind)
     EXPECT_EQ(fake_dialogs::messages()[0].text, FAILED);
     EXPECT_EQ(fake_dialogs::messages()[0].caption, "Dude");
     EXPECT_EQ(fake_dialogs::messages()[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_FALSE(fake_dialogs::messages()[0].progress_up);
     EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"monday.txt"});
     EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
 }

@@ -112,13 +112,17 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
     if (source == nullptr) {
         return report_unopened_log(last_system_error());
     }
+    const std::string source_path = path;  // the proposal takes the buffer next
     propose_destination_name(path);
     prepare_record(record, path, SAVE_TITLE, OFN_OVERWRITEPROMPT);
     if (GetSaveFileNameA(&record) == 0) {
         std::fclose(source);
         return 0;
     }
-    if (!save_converted(source, path)) {
+    progress_begin(source, source_path.c_str());
+    const bool saved = save_converted(source, path);
+    progress_end();  // gone before the message comes up
+    if (!saved) {
         MessageBoxA(nullptr, FAILED_TEXT, CAPTION, MB_ICONERROR);
         return 1;
     }

@@ -54,6 +54,12 @@ using SystemError = unsigned long;
 // The number of the latest failure of a system call in this thread.
 SystemError last_system_error();
 
+// Shows how far the conversion of the log at `source_path`, open as
+// `source`, has got, once it has run long enough to need it; the conversion's
+// own reports move it on. progress_end() takes the display away again.
+void progress_begin(std::FILE* source, const char* source_path);
+void progress_end();
+
 // The system's own words for a failure, in the user's language, without a
 // final line end; empty for 0.
 std::string describe_system_error(SystemError error);

@@ -1,8 +1,10 @@
 #include "recolor.h"
 
+#include "progress_channel.h"
 #include "trace_channel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct Input {
     std::size_t next;
     std::size_t filled;
     bool ended;
+    std::uint64_t bytes_read;  // from the source so far, for the progress
 };
 
 // A read error counts as the end of the input, as the C runtime reports it.
@@ -39,6 +42,10 @@ bool refill(Input& input)
     input.filled = std::fread(data, 1, input.chunk.size(), input.stream);
     input.next = 0;
     input.ended = input.filled == 0;
+    if (input.filled > 0) {
+        input.bytes_read += input.filled;
+        progress_update(input.bytes_read);
+    }
     if (const void* stop = std::memchr(data, CTRL_Z, input.filled)) {
         input.filled = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
         input.ended = true;
@@ -93,7 +100,7 @@ void write_line(std::FILE* out, const std::string& line)
 
 void convert_log(std::FILE* in, std::FILE* out)
 {
-    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false};
+    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
     std::string line;
     bool more = true;
     while (more) {

@@ -14,6 +14,8 @@ std::deque<std::optional<std::string>> answers;
 std::vector<DialogCall> dialog_calls;
 std::vector<MessageCall> message_calls;
 int init_calls = 0;
+std::vector<std::string> progress_paths;
+bool progress_running = false;
 
 std::string filter_bytes(const char* filter)
 {
@@ -75,11 +77,15 @@ void script(std::vector<std::optional<std::string>> next)
     dialog_calls.clear();
     message_calls.clear();
     init_calls = 0;
+    progress_paths.clear();
+    progress_running = false;
 }
 
 const std::vector<DialogCall>& dialogs() { return dialog_calls; }
 const std::vector<MessageCall>& messages() { return message_calls; }
 int common_controls_calls() { return init_calls; }
+const std::vector<std::string>& progress_sources() { return progress_paths; }
+bool progress_up() { return progress_running; }
 
 }  // namespace fake_dialogs
 
@@ -95,11 +101,23 @@ BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA* record)
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    fake_dialogs::message_calls.push_back({text, caption, type, fake_dialogs::open_files()});
+    fake_dialogs::message_calls.push_back(
+        {text, caption, type, fake_dialogs::open_files(), fake_dialogs::progress_running});
     return IDOK;
 }
 
 void WINAPI InitCommonControls()
 {
     ++fake_dialogs::init_calls;
+}
+
+void progress_begin(std::FILE*, const char* source_path)
+{
+    fake_dialogs::progress_paths.emplace_back(source_path);
+    fake_dialogs::progress_running = true;
+}
+
+void progress_end()
+{
+    fake_dialogs::progress_running = false;
 }

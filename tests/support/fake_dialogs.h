@@ -24,6 +24,7 @@ struct MessageCall {
     std::string caption;
     UINT type;
     std::vector<std::string> open_files;  // what the process held open at that moment
+    bool progress_up;  // whether the progress display was still up
 };
 
 // Answers for the file dialogs, in order: a path, or nothing for Cancel.
@@ -32,5 +33,9 @@ void script(std::vector<std::optional<std::string>> answers);
 const std::vector<DialogCall>& dialogs();
 const std::vector<MessageCall>& messages();
 int common_controls_calls();
+// The source path of each conversion the progress display was begun for.
+const std::vector<std::string>& progress_sources();
+// True while the progress display is begun and not ended.
+bool progress_up();
 
 }  // namespace fake_dialogs

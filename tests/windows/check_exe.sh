@@ -5,8 +5,9 @@
 # about pointer sizes. Either must be a GUI executable of its kind that
 # imports from system DLLs only, and from those only what it calls: COMCTL32
 # by ordinal 17 (InitCommonControls), the two file dialogs from COMDLG32,
-# MessageBoxA from USER32; KERNEL32 and the C runtime (msvcrt.dll) are free.
-# Its icon, manifest and version are built in.
+# MessageBoxA from USER32, and for the progress window the window, message
+# and font calls of USER32 and GDI32 listed below; KERNEL32 and the C runtime
+# (msvcrt.dll) are free. Its icon, manifest and version are built in.
 set -euo pipefail
 
 bits=$1
@@ -56,6 +57,13 @@ while IFS= read -r import; do
     KERNEL32.DLL:* | MSVCRT.DLL:*) ;;
     COMCTL32.DLL:#17 | COMDLG32.DLL:GetOpenFileNameA | COMDLG32.DLL:GetSaveFileNameA) ;;
     USER32.DLL:MessageBoxA) ;;
+    USER32.DLL:AdjustWindowRectEx | USER32.DLL:CreateWindowExA | USER32.DLL:DefWindowProcA) ;;
+    USER32.DLL:DestroyWindow | USER32.DLL:DispatchMessageA | USER32.DLL:GetDC) ;;
+    USER32.DLL:GetSystemMetrics | USER32.DLL:LoadCursorA | USER32.DLL:PeekMessageA) ;;
+    USER32.DLL:RegisterClassExA | USER32.DLL:ReleaseDC | USER32.DLL:SendMessageA) ;;
+    USER32.DLL:ShowWindow | USER32.DLL:SystemParametersInfoA | USER32.DLL:TranslateMessage) ;;
+    USER32.DLL:UpdateWindow) ;;
+    GDI32.DLL:CreateFontIndirectA | GDI32.DLL:DeleteObject | GDI32.DLL:GetDeviceCaps) ;;
     *) fail "imports $import, which is not allowed" ;;
   esac
 done <<<"$imports"

@@ -35,6 +35,7 @@ SAVE_TITLE="Introduce el nombre del archivo de destino"
 CAPTION="Dude"
 DONE_TEXT="Ale, ya puedes ir a subir el log"
 FAILED_TEXT="No se pudo guardar el log convertido"
+PROGRESS_TITLE="Convirtiendo el log"
 
 # The small log, what it converts to, and its trace as the listener writes
 # it (per string: length, colon, bytes, newline).
@@ -272,10 +273,20 @@ confirm_message() {
   keys "$box" Return || give_up "the message box stayed"
 }
 
+# Watches the progress window of a long conversion: it must come up, and be
+# gone again once the message box is up.
+watch_progress() {
+  local window box
+  window=$(await_window "$PROGRESS_TITLE") || { give_up "no progress window"; return 1; }
+  settled_shot progress
+  box=$(await_window "$CAPTION") || { give_up "no message box after the progress"; return 1; }
+  window_gone "$window" || fail "the progress window is still up beside the message box"
+}
+
 # run_flow STEP...: starts the program, takes the dialog steps, and waits for
 # it to end, setting $status. Steps: "open FILE", "save" (the proposal as
 # shown), "save NAME", "overwrite y|n", "cancel open|save",
-# "message done|failed". Fails, with the program stopped, when a dialog does
+# "message done|failed", "progress". Fails, with the program stopped, when a dialog does
 # not behave.
 run_flow() {
   local step
@@ -296,6 +307,7 @@ take_step() {
     overwrite) answer_overwrite "$argument" ;;
     cancel) cancel "$argument" ;;
     message) confirm_message "$argument" ;;
+    progress) watch_progress ;;
     *) fail "no such step: $1"; return 1 ;;
   esac
 }
@@ -501,6 +513,24 @@ case_named_unusable() {
   expect_files "a folder|$PROPOSED|monday.txt|"
 }
 
+# A log of a few hundred MB takes seconds to convert, and shows its progress
+# meanwhile. The log is made here and removed with its copy afterwards.
+case_progress() {
+  local line='\033[32mok\033[0m line of a long build log' lines=8000000
+  begin progress ""
+  yes "$(printf "$line")" | head -n "$lines" >"$dir/monday.txt"
+  local length=$(($(head -n 1 "$dir/monday.txt" | wc -c) - 1))
+  # Each line gains a white code in front, one behind its reset, and CR LF
+  # for LF; one more line of a white code alone follows the last line end.
+  local expected=$((lines * (length + 12) + 7))
+  run_flow "open monday.txt" save progress "message done" || { rm -f "$dir"/*; return; }
+  expect_status 0
+  local size
+  size=$(stat -c %s "$dir/$PROPOSED" 2>/dev/null || echo none)
+  [ "$size" = "$expected" ] || fail "the copy holds $size bytes, expected $expected"
+  rm -f "$dir/monday.txt" "$dir/$PROPOSED"
+}
+
 # ---------------------------------------------------------------- the run
 
 program_args=()
@@ -594,6 +624,7 @@ case_replaced
 case_kept
 case_named
 case_named_unusable
+case_progress
 
 echo "--- done (at $((SECONDS - run_started)) s); screenshots in $work/screenshots"
 if [ "$failures" -gt 0 ]; then

@@ -12,6 +12,12 @@ const DialogBackend& backend()
 
 }  // namespace
 
+const ProgressDisplay& progress_display()
+{
+    static const ProgressDisplay& chosen = terminal_progress();
+    return chosen;
+}
+
 BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA* record)
 {
     return backend().open_file(record);

@@ -6,6 +6,8 @@
 
 #include "winapi.h"
 
+#include <cstdint>
+
 struct DialogBackend {
     BOOL (*open_file)(OPENFILENAMEA* record);
     BOOL (*save_file)(OPENFILENAMEA* record);
@@ -14,3 +16,28 @@ struct DialogBackend {
 
 // Questions and answers on standard output and standard input.
 const DialogBackend& terminal_dialogs();
+
+// How far a long conversion has got, as its display is told.
+struct ProgressState {
+    const char* name;        // the source's file name, without its folder
+    std::uint64_t done;      // bytes of the source read so far
+    std::uint64_t total;     // the source's size; 0 when it is not known
+    double seconds;          // since the conversion started
+};
+
+// Each dialog kind shows progress its own way. show() puts the display up
+// on its first call and brings it up to date on later ones; hide() takes it
+// away and is called only after show().
+struct ProgressDisplay {
+    void (*show)(const ProgressState& state);
+    void (*hide)();
+};
+
+// One line on standard output, rewritten in place.
+const ProgressDisplay& terminal_progress();
+// A GTK window with a progress bar, for the GTK dialogs; GTK must be
+// initialised first.
+const ProgressDisplay& gtk_progress();
+
+// The display that goes with the dialogs picked for this run.
+const ProgressDisplay& progress_display();

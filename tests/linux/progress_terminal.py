@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Runs the Linux program with its standard input and output on a
+pseudo-terminal or on pipes, and checks when the progress line shows and that
+it is wiped before the closing message.
+
+A conversion is made slow, whatever the machine's speed, by writing it into a
+named pipe whose reader waits a second before it drains the pipe; a quick one
+is a small log into a pipe drained at once.
+
+Usage: progress_terminal.py PATH/TO/albinate
+"""
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PROGRAM = os.path.realpath(sys.argv[1])
+STALL_SECONDS = 1.0  # well beyond the half second before progress shows
+CLEAR_LINE = b"\r\x1b[K"
+DONE = "Ale, ya puedes ir a subir el log".encode()
+
+# name, standard input on the terminal, standard output on the terminal,
+# slow, whether the progress line shows
+CASES = [
+    ("at_a_terminal", True, True, True, True),
+    ("quick_at_a_terminal", True, True, False, False),
+    ("answers_piped", False, True, True, False),
+    ("output_piped", True, False, True, False),
+]
+
+
+LINE = b"\x1b[32mok\x1b[0m line of a long build log, with a reset\r\n"
+# The logs' names and their numbers of lines: a slow one and a quick one.
+LOGS = {True: ("big.log", 4 * 1024 * 1024 // len(LINE)), False: ("small.log", 2000)}
+
+
+def converted_size(lines):
+    """Each line gains a white code in front and one behind its reset; the
+    log's final line end is followed by one more line, a white code alone."""
+    return lines * (len(LINE) + 10) + 7
+
+
+def make_log(path, lines):
+    with open(path, "wb") as log:
+        log.write(LINE * lines)
+
+
+def drain_later(fifo, stall, received):
+    """Opens the pipe at once, so that the program can open it, then reads it
+    all after the stall."""
+    with open(fifo, "rb") as pipe:
+        time.sleep(stall)
+        received.append(len(pipe.read()))
+
+
+def read_all(fd):
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:  # the terminal's other end is gone
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
+def run(folder, log, stdin_tty, stdout_tty, stall):
+    """Runs one conversion and returns everything it wrote to its output."""
+    fifo = os.path.join(folder, "out.fifo")
+    os.mkfifo(fifo)
+    answers = f"{os.path.join(folder, log)}\n{fifo}\ns\n\n".encode()
+    received = []
+    reader = threading.Thread(target=drain_later, args=(fifo, stall, received))
+    reader.start()
+
+    master, slave = pty.openpty()
+    stdin = slave if stdin_tty else subprocess.PIPE
+    stdout = slave if stdout_tty else subprocess.PIPE
+    program = subprocess.Popen([PROGRAM], stdin=stdin, stdout=stdout,
+                               stderr=subprocess.DEVNULL, cwd=folder)
+    os.close(slave)
+    if stdin_tty:
+        os.write(master, answers)
+    else:
+        program.stdin.write(answers)
+        program.stdin.close()
+    if stdout_tty:
+        output = read_all(master)
+    else:
+        output = program.stdout.read()
+        # the terminal echoes the answers; nobody needs them
+        threading.Thread(target=read_all, args=(master,), daemon=True).start()
+    status = program.wait(timeout=60)
+    reader.join(timeout=60)
+    os.close(master)
+    os.remove(fifo)
+    return status, output, received
+
+
+def check(name, stdin_tty, stdout_tty, slow, shows, folder):
+    problems = []
+    log, lines = LOGS[slow]
+    stall = STALL_SECONDS if slow else 0
+    status, output, received = run(folder, log, stdin_tty, stdout_tty, stall)
+    if status != 0:
+        problems.append(f"exit status {status}")
+    if DONE not in output:
+        problems.append("no closing message")
+    if received != [converted_size(lines)]:
+        problems.append(f"the pipe received {received} bytes, expected {converted_size(lines)}")
+    progress = output.find(b" MiB de 4.0 MiB  ")
+    if shows:
+        if progress < 0 or b"MiB/s  big.log" not in output:
+            problems.append("no progress line")
+        last_draw = output.rfind(b"MiB/s  big.log")
+        wiped = output.find(CLEAR_LINE, last_draw)
+        if wiped < 0 or wiped > output.find(DONE):
+            problems.append("the progress line is not wiped before the message")
+    elif b"MiB/s" in output or CLEAR_LINE in output:
+        problems.append("a progress line was shown")
+    for problem in problems:
+        print(f"FAIL [{name}]: {problem}")
+    if problems:
+        print(f"    output: {output[-600:]!r}")
+    return not problems
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="albinate-progress-")
+    try:
+        for log, lines in LOGS.values():
+            make_log(os.path.join(folder, log), lines)
+        results = [check(name, i, o, slow, shows, folder) for name, i, o, slow, shows in CASES]
+    finally:
+        shutil.rmtree(folder)
+    if not all(results):
+        return 1
+    print("all progress terminal cases passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
