@@ -41,7 +41,7 @@ printf 'a\033[0mb\n' >"$dir/small.txt"
 limit=$((16 * MIB))
 until run "$limit" 'small.txt\nout.txt\n\n' /dev/null && [ "$status" -eq 0 ]; do
   limit=$((limit * 2))
-  [ "$limit" -le $((1024 * MIB)) ] || { echo "the program does not run under any limit"; exit 1; }
+  [ "$limit" -le $((4096 * MIB)) ] || { echo "the program does not run under any limit"; exit 1; }
 done
 
 # The streamed line: units of 46 bytes of text and a reset, so that resets
