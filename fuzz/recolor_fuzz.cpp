@@ -1,5 +1,6 @@
 // libFuzzer target: the conversion and the literal model must agree on every
-// input, output bytes and trace strings alike.
+// input, output bytes and trace strings alike, whether the lines stream
+// through (nobody receives the trace) or are held whole for the trace.
 #include "recolor/recolor.h"
 #include "support/reference.h"
 #include "support/trace_recorder.h"
@@ -39,14 +40,39 @@ void require(bool holds)
     }
 }
 
+// The trace shows a line once per reset in it, so it grows with the number
+// of resets times the line's length. Past this many bytes it is not kept,
+// and only the output is compared.
+constexpr std::size_t TRACE_BUDGET = 16 * 1024 * 1024;
+
+bool trace_affordable(const std::string& input)
+{
+    std::size_t resets = 0;
+    for (std::size_t p = input.find(RESET_CODE); p != std::string::npos;
+         p = input.find(RESET_CODE, p + 1)) {
+        ++resets;
+    }
+    return resets * input.size() <= TRACE_BUDGET;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input{reinterpret_cast<const char*>(data), size};
 
+    // Nobody receives the trace: every line streams through.
+    const std::string expected = reference::convert(input);
+    trace_recorder::reset(false);
+    require(convert(input) == expected);
+    require(trace_recorder::strings().empty());
+    if (!trace_affordable(input)) {
+        return 0;
+    }
+
+    // The trace is received: every line is held whole and traced.
     std::vector<std::string> expected_trace;
-    const std::string expected = reference::convert(input, expected_trace);
+    require(reference::convert(input, expected_trace) == expected);
     trace_recorder::reset();
     require(convert(input) == expected);
     require(trace_recorder::strings() == expected_trace);

@@ -1,5 +1,6 @@
 #include "recolor/recolor.h"
 #include "support/files.h"
+#include "support/reference.h"
 #include "support/trace_recorder.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,89 @@ TEST(ConvertLogChunks, CtrlZBeyondTheFirstChunkEndsTheLog)
         trace_recorder::reset(false);
         EXPECT_EQ(test_files::convert_bytes(source), W + std::string(at - 2, 'x') + "\r\n" + W + "\r\n")
             << "Ctrl-Z at " << at;
+    }
+}
+
+// Where the conversion changes path: the input comes in chunks of 64 KiB,
+// the output goes out in frames of as much, and short lines once went out in
+// frames of 4 KiB. Each is a position in the log and, with nothing before the
+// line, a line length too.
+constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t BORDERS[] = {4096 - 7, 4096, CHUNK - 7, CHUNK, 2 * CHUNK};
+
+struct BorderCase {
+    const char* name;
+    std::string pattern;
+    bool ends_the_log;  // nothing follows the pattern
+};
+
+void PrintTo(const BorderCase& c, std::ostream* out) { *out << c.name; }
+
+class ConvertLogBorders : public testing::TestWithParam<BorderCase> {};
+
+// A long line holds the pattern with a border just before it, between each
+// two of its bytes, and just behind it; the line comes first in the log or
+// after a short one. Streamed (no trace wanted) or held whole (trace wanted),
+// the output is the model's; so is the trace when it is wanted.
+TEST_P(ConvertLogBorders, EitherWayTheOutputIsTheModels)
+{
+    const BorderCase& c = GetParam();
+    const std::string tail = c.ends_the_log ? "" : "y" + R + "z\nlast";
+    for (const std::string& head : {""s, "short" + R + "\r\n"}) {
+        for (const std::size_t border : BORDERS) {
+            for (std::size_t start = border - c.pattern.size() - 1; start <= border + 1; ++start) {
+                const std::string source = head + std::string(start - head.size(), 'x') + c.pattern + tail;
+                std::vector<std::string> expected_trace;
+                const std::string expected = reference::convert(source, expected_trace);
+                trace_recorder::reset(false);
+                ASSERT_EQ(test_files::convert_bytes(source), expected)
+                    << "streamed, head " << head.size() << ", pattern at " << start;
+                EXPECT_TRUE(trace_recorder::strings().empty());
+                trace_recorder::reset(true);
+                ASSERT_EQ(test_files::convert_bytes(source), expected)
+                    << "held whole, head " << head.size() << ", pattern at " << start;
+                ASSERT_TRUE(trace_recorder::strings() == expected_trace)
+                    << "trace, head " << head.size() << ", pattern at " << start;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertLogBorders,
+    testing::Values(
+        BorderCase{"reset", R, false},
+        BorderCase{"adjacent_resets", R + R + R, false},
+        BorderCase{"reset_before_crlf", R + "\r\n", false},
+        BorderCase{"lf", "\n", false},
+        BorderCase{"crlf", "\r\n", false},
+        BorderCase{"cr_cr_lf", "\r\r\n", false},
+        BorderCase{"lone_cr", "\rX", false},
+        BorderCase{"cr_before_a_reset", "\r" + R, false},
+        BorderCase{"cr_inside_a_reset", "\x1b[0\rm", false},
+        BorderCase{"incomplete_reset_before_crlf", "\x1b[0\r\n", false},
+        BorderCase{"escape_twice", "\x1b[\x1b[0m", false},
+        BorderCase{"nul_inside_a_reset", "\x1b[\0" "0m"s, false},
+        BorderCase{"ctrl_z_inside_a_reset", "\x1b[0\x1am", false},
+        BorderCase{"ctrl_z_after_a_cr", "\r\x1a\n", false},
+        BorderCase{"reset_at_the_end", R, true},
+        BorderCase{"incomplete_reset_at_the_end", "\x1b[0", true},
+        BorderCase{"cr_at_the_end", "\r", true}),
+    [](const testing::TestParamInfo<BorderCase>& info) { return std::string{info.param.name}; });
+
+// A line of nothing but resets over several chunks, cut at every place
+// within a reset. Streamed, so that no trace of it is kept.
+TEST(ConvertLogLongLines, AdjacentResetsStreamExactly)
+{
+    std::string resets;
+    for (std::size_t i = 0; i < 2 * CHUNK / R.size() + 10; ++i) {
+        resets += R;
+    }
+    for (const std::string& lead : {""s, "x"s, "xx"s, "xxx"s}) {
+        const std::string source = lead + resets + "\r\n" + R;
+        trace_recorder::reset(false);
+        ASSERT_EQ(test_files::convert_bytes(source), reference::convert(source))
+            << lead.size() << " bytes before the resets";
     }
 }
 

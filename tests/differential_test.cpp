@@ -61,9 +61,32 @@ TEST(Differential, ConvertLogMatchesTheLiteralModel)
         std::vector<std::string> expected_trace;
         const std::string expected = reference::convert(source, expected_trace);
 
+        ASSERT_EQ(reference::convert(source), expected) << "round " << round;
+
         trace_recorder::reset();
         ASSERT_EQ(test_files::convert_bytes(source), expected) << "round " << round;
         ASSERT_EQ(trace_recorder::strings(), expected_trace) << "round " << round;
+        trace_recorder::reset(false);  // streamed line by line instead
+        ASSERT_EQ(test_files::convert_bytes(source), expected) << "round " << round << ", streamed";
+    }
+}
+
+// Long random lines over several read chunks, streamed as they are when no
+// one receives the trace, so that resets, CRs and CR LF pairs fall on chunk
+// borders in every combination the tokens allow.
+TEST(Differential, StreamedLongLinesMatchTheModel)
+{
+    std::mt19937 random{20261212};
+    std::uniform_int_distribution<std::size_t> tokens{60000, 120000};
+    for (int round = 0; round < 12; ++round) {
+        std::string source = random_text(random, tokens(random), false);
+        source.erase(std::remove(source.begin(), source.end(), '\n'), source.end());
+        std::uniform_int_distribution<std::size_t> place{0, source.size()};
+        for (int lf = 0; lf < round % 4; ++lf) {
+            source.insert(place(random), 1, '\n');
+        }
+        trace_recorder::reset(false);
+        ASSERT_EQ(test_files::convert_bytes(source), reference::convert(source)) << "round " << round;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "recolor/recolor.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,20 @@ bool close_both(std::FILE* source, std::FILE* out)
     return read_all && written && closed;
 }
 
+// Converts the log. Running out of memory on the way, even for a line
+// longer than memory can hold, fails the save like any other failure.
+bool convert_unless_out_of_memory(std::FILE* source, std::FILE* out)
+{
+    try {
+        convert_log(source, out);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {  // a line longer than a string can be
+        return false;
+    }
+}
+
 // A file destination is written under a temporary name and takes its own
 // name only when complete: a failure leaves no half-written log behind, and
 // a destination that is the source itself stays intact until then.
@@ -57,8 +73,8 @@ bool save_as_file(std::FILE* source, const char* path)
         std::fclose(source);
         return false;
     }
-    convert_log(source, out);
-    if (close_both(source, out) && replace_file(temp, path)) {
+    const bool converted = convert_unless_out_of_memory(source, out);
+    if (close_both(source, out) && converted && replace_file(temp, path)) {
         return true;
     }
     discard_file(temp);
@@ -77,8 +93,8 @@ bool save_as_stream(std::FILE* source, const char* path)
         std::fclose(source);
         return false;
     }
-    convert_log(source, out);
-    return close_both(source, out);
+    const bool converted = convert_unless_out_of_memory(source, out);
+    return close_both(source, out) && converted;
 }
 
 bool save_converted(std::FILE* source, const char* path)

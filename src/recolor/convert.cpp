@@ -1,6 +1,7 @@
 #include "recolor.h"
 
 #include "progress_channel.h"
+#include "reset_search.h"
 #include "trace_channel.h"
 
 #include <algorithm>
@@ -11,6 +12,11 @@
 // Both streams are binary on every platform; the text-mode rules of the
 // Windows C runtime are applied here, so every build reads and writes the
 // same bytes.
+//
+// A line is held whole only when someone receives the trace, which shows it
+// whole at every insertion. Otherwise it streams from the input to the output
+// a chunk at a time, so that a line of any length converts in the memory of a
+// chunk and a frame.
 namespace {
 
 constexpr char LINE_FEED = '\n';
@@ -18,7 +24,7 @@ constexpr char CARRIAGE_RETURN = '\r';
 constexpr char CTRL_Z = '\x1a';  // text mode reads it as the end of the file
 constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = 64 * 1024;
-constexpr std::size_t FRAME_SIZE = 4096;  // a whole short output line
+constexpr std::size_t FRAME_SIZE = 64 * 1024;
 
 // The input as read so far: a chunk of bytes and how far it is used up.
 struct Input {
@@ -53,47 +59,205 @@ bool refill(Input& input)
     return input.filled > 0;
 }
 
+// The unread part of the current line within the chunk, up to its line feed
+// if the chunk holds it, which is then used up too. False at the end of the
+// input.
+bool take_segment(Input& input, std::string_view& segment, bool& line_fed)
+{
+    if (input.next == input.filled && !refill(input)) {
+        return false;
+    }
+    const char* begin = input.chunk.data() + input.next;
+    const std::size_t available = input.filled - input.next;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, LINE_FEED, available));
+    line_fed = lf != nullptr;
+    segment = {begin, line_fed ? static_cast<std::size_t>(lf - begin) : available};
+    input.next += segment.size() + (line_fed ? 1 : 0);
+    return true;
+}
+
 // Reads one line into `line`, without its line end. True when a line feed
 // ended it, so that another line follows; false at the end of the input.
 bool read_line(Input& input, std::string& line)
 {
-    for (;;) {
-        if (input.next == input.filled && !refill(input)) {
-            return false;
+    std::string_view segment;
+    bool line_fed = false;
+    while (take_segment(input, segment, line_fed)) {
+        line.append(segment.data(), segment.size());
+        if (line_fed) {
+            if (!line.empty() && line.back() == CARRIAGE_RETURN) {
+                line.pop_back();  // CR LF reads as a single line feed
+            }
+            return true;
         }
-        const char* begin = input.chunk.data() + input.next;
-        const std::size_t available = input.filled - input.next;
-        const auto* lf = static_cast<const char*>(std::memchr(begin, LINE_FEED, available));
-        const std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - begin) : available;
-        line.append(begin, length);
-        if (lf == nullptr) {
-            input.next = input.filled;
-            continue;
-        }
-        input.next += length + 1;
-        if (!line.empty() && line.back() == CARRIAGE_RETURN) {
-            line.pop_back();  // CR LF reads as a single line feed
-        }
-        return true;
+    }
+    return false;
+}
+
+// The output line as it is put together. Its pieces gather in the frame, so
+// that a line that fits reaches the stream in a single write; a longer line
+// goes out a frame at a time, and a piece as large as the frame goes
+// straight through.
+struct Output {
+    std::FILE* stream;
+    std::vector<char> frame;
+    std::size_t used;
+};
+
+void spill(Output& output)
+{
+    if (output.used > 0) {
+        std::fwrite(output.frame.data(), 1, output.used, output.stream);
+        output.used = 0;
     }
 }
 
-// One output line, flushed at once: the file holds every line written so far.
-// A short line is put together first and handed over in a single call.
-void write_line(std::FILE* out, const std::string& line)
+void put(Output& output, std::string_view piece)
 {
-    char frame[FRAME_SIZE];
-    if (line.size() <= FRAME_SIZE - WHITE_CODE.size() - LINE_END.size()) {
-        char* end = std::copy(WHITE_CODE.begin(), WHITE_CODE.end(), frame);
-        end = std::copy(line.begin(), line.end(), end);
-        end = std::copy(LINE_END.begin(), LINE_END.end(), end);
-        std::fwrite(frame, 1, static_cast<std::size_t>(end - frame), out);
-    } else {
-        std::fwrite(WHITE_CODE.data(), 1, WHITE_CODE.size(), out);
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fwrite(LINE_END.data(), 1, LINE_END.size(), out);
+    if (piece.size() > output.frame.size() - output.used) {
+        spill(output);
+        if (piece.size() >= output.frame.size()) {
+            std::fwrite(piece.data(), 1, piece.size(), output.stream);
+            return;
+        }
     }
-    std::fflush(out);
+    std::memcpy(output.frame.data() + output.used, piece.data(), piece.size());
+    output.used += piece.size();
+}
+
+// Ends the line and flushes it: the file holds every line written so far.
+void end_line(Output& output)
+{
+    put(output, LINE_END);
+    spill(output);
+    std::fflush(output.stream);
+}
+
+// A line held whole: read, recoloured and traced, then written.
+bool convert_whole_line(Input& input, Output& output, std::string& line)
+{
+    line.clear();
+    const bool more = read_line(input, line);
+    recolor_line(line);
+    put(output, WHITE_CODE);
+    put(output, line);
+    end_line(output);
+    return more;
+}
+
+// What a streaming line carries from one segment to the next: how many bytes
+// of a reset the output so far ends with, since a reset may be split across
+// two chunks; and whether a CR ended the last segment, since it is dropped
+// if the next byte is a line feed.
+struct Carry {
+    std::size_t reset_begun;
+    bool cr_held;
+};
+
+// Puts the bytes out with WHITE_CODE behind every reset that lies wholly in
+// them.
+void put_recoloured(Output& output, std::string_view bytes)
+{
+    std::size_t from = 0;
+    for (std::size_t at = find_reset(bytes.data(), bytes.size(), from); at < bytes.size();
+         at = find_reset(bytes.data(), bytes.size(), from)) {
+        const std::size_t end = at + RESET_CODE.size();
+        put(output, bytes.substr(from, end - from));
+        put(output, WHITE_CODE);
+        from = end;
+    }
+    put(output, bytes.substr(from));
+}
+
+// How many bytes at the end of `bytes` begin a reset, from 0 to 3. The
+// escape byte opens a reset and occurs nowhere else in it, so these bytes
+// cannot belong to a whole reset.
+std::size_t reset_begun_at_end(std::string_view bytes)
+{
+    for (std::size_t length = std::min(bytes.size(), RESET_CODE.size() - 1); length > 0; --length) {
+        if (bytes.substr(bytes.size() - length) == RESET_CODE.substr(0, length)) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+// Puts out the first bytes of `bytes` that continue a reset begun in the
+// last segment, with WHITE_CODE behind them when they complete it. Returns
+// how many bytes it used: none when they do not continue the reset.
+std::size_t finish_split_reset(Output& output, Carry& carry, std::string_view bytes)
+{
+    const std::string_view rest = RESET_CODE.substr(carry.reset_begun);
+    const std::string_view seen = bytes.substr(0, rest.size());
+    if (seen != rest.substr(0, seen.size())) {
+        carry.reset_begun = 0;
+        return 0;
+    }
+    put(output, seen);
+    if (seen.size() < rest.size()) {
+        carry.reset_begun += seen.size();  // the segment ends before the reset does
+        return seen.size();
+    }
+    put(output, WHITE_CODE);
+    carry.reset_begun = 0;
+    return seen.size();
+}
+
+// Puts out one segment of a streaming line, its line end already cut off.
+void put_segment(Output& output, Carry& carry, std::string_view segment)
+{
+    std::size_t used = 0;
+    if (carry.reset_begun > 0) {
+        used = finish_split_reset(output, carry, segment);
+        if (used == segment.size()) {
+            return;
+        }
+    }
+    const std::string_view bytes = segment.substr(used);
+    put_recoloured(output, bytes);
+    carry.reset_begun = reset_begun_at_end(bytes);
+}
+
+// A line streamed from the input to the output, never held whole: each
+// segment is recoloured and put out as it is read. True when a line feed
+// ended it, so that another line follows; false at the end of the input.
+bool stream_line(Input& input, Output& output)
+{
+    put(output, WHITE_CODE);
+    Carry carry{0, false};
+    std::string_view segment;
+    bool line_fed = false;
+    while (take_segment(input, segment, line_fed)) {
+        if (carry.cr_held && !(line_fed && segment.empty())) {
+            put(output, {&CARRIAGE_RETURN, 1});  // no line feed behind it: an ordinary byte
+            carry.reset_begun = 0;
+        }
+        carry.cr_held = !segment.empty() && segment.back() == CARRIAGE_RETURN;
+        if (carry.cr_held) {
+            segment.remove_suffix(1);  // dropped before a line feed, kept otherwise
+        }
+        put_segment(output, carry, segment);
+        if (line_fed) {
+            end_line(output);
+            return true;
+        }
+    }
+    if (carry.cr_held) {
+        put(output, {&CARRIAGE_RETURN, 1});  // the input ended right behind it
+    }
+    end_line(output);
+    return false;
+}
+
+// Converts every line. Whether the trace is received is asked line by line,
+// since a debugger may come or go during a long log.
+void convert_lines(Input& input, Output& output)
+{
+    std::string line;
+    bool more = true;
+    while (more) {
+        more = trace_wanted() ? convert_whole_line(input, output, line) : stream_line(input, output);
+    }
 }
 
 }  // namespace
@@ -101,13 +265,12 @@ void write_line(std::FILE* out, const std::string& line)
 void convert_log(std::FILE* in, std::FILE* out)
 {
     Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
-    std::string line;
-    bool more = true;
-    while (more) {
-        line.clear();
-        more = read_line(input, line);
-        recolor_line(line);
-        write_line(out, line);
+    Output output{out, std::vector<char>(FRAME_SIZE), 0};
+    try {
+        convert_lines(input, output);
+    } catch (...) {
+        trace_finish();  // the next log starts with a clear channel
+        throw;
     }
     trace_finish();
 }

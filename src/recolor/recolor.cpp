@@ -1,5 +1,6 @@
 #include "recolor.h"
 
+#include "reset_search.h"
 #include "trace_channel.h"
 
 #include <algorithm>
@@ -11,26 +12,11 @@ namespace {
 constexpr std::string_view SEPARATOR{"\n", 1};
 constexpr std::size_t SHORT_LINE = 4096;
 
-// Where the next reset at or after `from` starts, or npos. Looks for the
-// escape byte, then checks the three bytes behind it in place.
+// Where the next reset at or after `from` starts, or npos.
 std::size_t find_reset(const std::string& line, std::size_t from)
 {
-    const char* data = line.data();
-    // One past the last place where a whole reset still fits.
-    const std::size_t last =
-        line.size() < RESET_CODE.size() ? 0 : line.size() - RESET_CODE.size() + 1;
-    while (from < last) {
-        const void* escape = std::memchr(data + from, RESET_CODE[0], last - from);
-        if (escape == nullptr) {
-            return std::string::npos;
-        }
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(escape) - data);
-        if (std::memcmp(data + at + 1, RESET_CODE.data() + 1, RESET_CODE.size() - 1) == 0) {
-            return at;
-        }
-        from = at + 1;
-    }
-    return std::string::npos;
+    const std::size_t at = ::find_reset(line.data(), line.size(), from);
+    return at == line.size() ? std::string::npos : at;
 }
 
 std::size_t count_resets(const std::string& line, std::size_t first)

@@ -25,5 +25,9 @@ void debug_trace(const char* text);
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
 // line and CR LF, flushed before the next line is read. Bytes after the last
 // LF form a last line, so N LF-terminated lines give N + 1 output lines.
-// Failures show only as the streams' error indications.
+// A line is held whole only while trace_wanted() says the trace is received;
+// otherwise it streams through in memory bounded by the read chunk, whatever
+// its length. Failures show only as the streams' error indications, except
+// running out of memory, which leaves as std::bad_alloc (or, for a line
+// longer than a string can be, std::length_error).
 void convert_log(std::FILE* in, std::FILE* out);

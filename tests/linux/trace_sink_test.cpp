@@ -2,6 +2,7 @@
 // terminal. Each conversion runs in a child process whose standard error
 // the test chooses, so each one starts with a channel of its own.
 #include "recolor/recolor.h"
+#include "recolor/trace_channel.h"
 #include "support/files.h"
 #include "support/reference.h"
 
@@ -138,5 +139,70 @@ TEST(TraceSinkFailure, AVanishedReaderDoesNotStopTheConversion)
     EXPECT_EQ(convert_in_child(source, ends[1]), expected_output);
     close(ends[1]);
 }
+
+// Whether anyone receives the trace decides whether lines are held whole for
+// it. Each case gives a child a standard error of one kind and asks.
+struct ChannelCase {
+    const char* name;
+    int (*open_channel)();  // the descriptor to become standard error; none: closed
+    bool wanted;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceWanted : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(TraceWanted, OnlyAReaderThatCanKeepItWantsTheTrace)
+{
+    const auto open_channel = GetParam().open_channel;
+    const int channel = open_channel != nullptr ? open_channel() : -1;
+    ASSERT_TRUE(open_channel == nullptr || channel >= 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (channel < 0) {
+            close(STDERR_FILENO);
+        } else {
+            dup2(channel, STDERR_FILENO);
+        }
+        _exit(trace_wanted() ? 10 : 20);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (channel >= 0) {
+        close(channel);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().wanted ? 10 : 20);
+}
+
+int open_file()
+{
+    return open((test_files::scratch_folder() + "/trace").c_str(), O_WRONLY | O_CREAT, 0600);
+}
+
+int open_pipe()
+{
+    static int ends[2];  // the reading end stays open until the test program ends
+    return pipe(ends) == 0 ? ends[1] : -1;
+}
+
+// Known by its device number: opened here only for reading, which is all
+// the check needs, so that nothing is ever written to it.
+int open_null_device() { return open("/dev/null", O_RDONLY); }
+
+int open_terminal()
+{
+    static int terminal = -1;  // the other side stays open too
+    int pane = -1;
+    return openpty(&terminal, &pane, nullptr, nullptr, nullptr) == 0 ? pane : -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceWanted,
+    testing::Values(ChannelCase{"file", open_file, true}, ChannelCase{"pipe", open_pipe, true},
+                    ChannelCase{"null_device", open_null_device, false},
+                    ChannelCase{"terminal", open_terminal, false},
+                    ChannelCase{"closed", nullptr, false}),
+    [](const testing::TestParamInfo<ChannelCase>& info) { return std::string{info.param.name}; });
 
 }  // namespace

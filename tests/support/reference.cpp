@@ -48,7 +48,12 @@ void recolor_line(std::string& line, std::vector<std::string>& trace)
     }
 }
 
-std::string convert(const std::string& source, std::vector<std::string>& trace)
+namespace {
+
+// Each line of the log read in text mode, recoloured by `recolor`, behind a
+// white code and before CR LF.
+template <typename Recolor>
+std::string convert_lines(const std::string& source, Recolor recolor)
 {
     const std::string text = text_mode_read(source);
     std::string output;
@@ -56,13 +61,35 @@ std::string convert(const std::string& source, std::vector<std::string>& trace)
     for (;;) {
         const std::size_t lf = text.find('\n', start);
         std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        recolor_line(line, trace);
+        recolor(line);
         output += WHITE + line + "\r\n";
         if (lf == std::string::npos) {
             return output;
         }
         start = lf + 1;
     }
+}
+
+}  // namespace
+
+std::string convert(const std::string& source, std::vector<std::string>& trace)
+{
+    return convert_lines(source, [&trace](std::string& line) { recolor_line(line, trace); });
+}
+
+std::string convert(const std::string& source)
+{
+    return convert_lines(source, [](std::string& line) {
+        std::string result;
+        std::size_t copied = 0;
+        for (std::size_t p = line.find(RESET); p != std::string::npos; p = line.find(RESET, copied)) {
+            const std::size_t end = p + RESET.size();
+            result += line.substr(copied, end - copied);
+            result += WHITE;
+            copied = end;
+        }
+        line = result + line.substr(copied);
+    });
 }
 
 }  // namespace reference

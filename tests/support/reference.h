@@ -14,4 +14,9 @@ void recolor_line(std::string& line, std::vector<std::string>& trace);
 // Converts a whole log, read as the Windows C runtime reads a text file.
 std::string convert(const std::string& source, std::vector<std::string>& trace);
 
+// The same conversion without its trace, for logs whose trace would be too
+// large to keep: the insertions then amount to one WHITE behind each reset of
+// the original line, built by appending so that long lines stay cheap.
+std::string convert(const std::string& source);
+
 }  // namespace reference

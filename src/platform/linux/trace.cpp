@@ -1,6 +1,8 @@
 // The trace on Linux: standard error, byte for byte, and nothing else there.
 // A terminal gets no trace, since the escape codes would garble the screen
-// the dialogs talk on; redirect standard error to keep it.
+// the dialogs talk on; redirect standard error to keep it. A closed standard
+// error or the null device gets none either: nobody would read it, and a
+// conversion that builds no trace need not hold a line whole.
 //
 // Small pieces are copied into a buffer that spans lines, so a log costs a
 // write per 64 KiB of trace instead of one per string. Large pieces are sent
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -40,9 +43,19 @@ int piece_count = 0;
 std::size_t pending_bytes = 0;
 bool holds_references = false;
 
+// The null device is known by its device number, whatever name led to it.
+bool is_null_device(int fd)
+{
+    struct stat channel {};
+    struct stat null_device {};
+    return fstat(fd, &channel) == 0 && S_ISCHR(channel.st_mode) &&
+           stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+           channel.st_rdev == null_device.st_rdev;
+}
+
 State probe_state()
 {
-    if (isatty(TRACE_FD) != 0 || errno == EBADF) {
+    if (isatty(TRACE_FD) != 0 || errno == EBADF || is_null_device(TRACE_FD)) {
         return State::off;
     }
     return State::on;
