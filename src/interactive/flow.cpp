@@ -33,58 +33,87 @@ void prepare_record(OPENFILENAMEA& record, char (&path)[PATH_CAPACITY], const ch
     record.Flags = flags;
 }
 
-// Closes the output, then the source. True when the whole source was read
-// and every byte of the output reached the file.
-bool close_both(std::FILE* source, std::FILE* out)
+// How a save ended: saved, or failed for the system's reason (0 when the
+// system gave none), taken from the first failure that stopped it.
+struct Outcome {
+    bool saved;
+    SystemError reason;
+};
+
+constexpr Outcome SAVED{true, 0};
+
+Outcome failed_now()
 {
-    const bool read_all = std::ferror(source) == 0;
-    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    const bool closed = std::fclose(out) == 0;
-    std::fclose(source);
-    return read_all && written && closed;
+    return Outcome{false, last_system_error()};
+}
+
+// Converts and pushes every byte to the output, which stays open. A failure
+// during the conversion ends it at once, so its reason is still the latest
+// one; it is taken before any other call can replace it.
+Outcome convert(std::FILE* source, std::FILE* out)
+{
+    convert_log(source, out);
+    const Outcome during = failed_now();
+    if (std::ferror(source) != 0 || std::ferror(out) != 0) {
+        return during;
+    }
+    return std::fflush(out) == 0 ? SAVED : failed_now();
 }
 
 // A file destination is written under a temporary name and takes its own
 // name only when complete: a failure leaves no half-written log behind, and
 // a destination that is the source itself stays intact until then.
-bool save_as_file(std::FILE* source, const char* path)
+Outcome save_as_file(std::FILE* source, const char* path)
 {
-    std::string temp;
-    std::FILE* out = create_temp_beside(path, temp);
-    if (out == nullptr) {
+    TempFile temp = create_temp_beside(path);
+    if (temp.stream == nullptr) {
+        const Outcome outcome = failed_now();
         std::fclose(source);
-        return false;
+        return outcome;
     }
-    convert_log(source, out);
-    if (close_both(source, out) && replace_file(temp, path)) {
-        return true;
+    Outcome outcome = convert(source, temp.stream);
+    std::fclose(source);  // before the source itself may be replaced
+    if (outcome.saved && !commit_temp(temp, path)) {
+        outcome = failed_now();
     }
-    discard_file(temp);
-    return false;
+    if (!outcome.saved) {
+        discard_temp(temp);
+    }
+    return outcome;
 }
 
 // A device or a pipe is written as it goes; it is never the source itself,
 // since reading and writing the same stream would eat the log.
-bool save_as_stream(std::FILE* source, const char* path)
+Outcome save_as_stream(std::FILE* source, const char* path)
 {
     std::FILE* out = open_stream_destination(path);
-    if (out == nullptr || same_file(source, out)) {
-        if (out != nullptr) {
-            std::fclose(out);
-        }
-        std::fclose(source);
-        return false;
+    Outcome outcome = out == nullptr ? failed_now() : SAVED;
+    if (out != nullptr && same_file(source, out)) {
+        outcome = Outcome{false, 0};
     }
-    convert_log(source, out);
-    return close_both(source, out);
+    if (outcome.saved) {
+        outcome = convert(source, out);
+    }
+    if (out != nullptr && std::fclose(out) != 0 && outcome.saved) {
+        outcome = failed_now();
+    }
+    std::fclose(source);
+    return outcome;
 }
 
-bool save_converted(std::FILE* source, const char* path)
+Outcome save_converted(std::FILE* source, const char* path)
 {
     if (is_stream_destination(path)) {
         return save_as_stream(source, path);
     }
     return save_as_file(source, path);
+}
+
+// The fixed sentence, then the system's reason as a paragraph of its own.
+std::string failure_text(SystemError reason)
+{
+    const std::string words = describe_system_error(reason);
+    return words.empty() ? std::string{FAILED_TEXT} : std::string{FAILED_TEXT} + "\n\n" + words;
 }
 
 }  // namespace
@@ -110,8 +139,9 @@ int run_dialog_flow()
         std::fclose(source);
         return 0;
     }
-    if (!save_converted(source, path)) {
-        MessageBoxA(nullptr, FAILED_TEXT, CAPTION, MB_ICONERROR);
+    const Outcome outcome = save_converted(source, path);
+    if (!outcome.saved) {
+        MessageBoxA(nullptr, failure_text(outcome.reason).c_str(), CAPTION, MB_ICONERROR);
         return 1;
     }
     MessageBoxA(nullptr, DONE_TEXT, CAPTION, MB_ICONINFORMATION);

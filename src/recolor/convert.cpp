@@ -101,6 +101,7 @@ void convert_log(std::FILE* in, std::FILE* out)
         more = read_line(input, line);
         recolor_line(line);
         write_line(out, line);
+        more = more && std::ferror(out) == 0;  // a failed write ends the run, its reason still fresh
     }
     trace_finish();
 }

@@ -25,5 +25,7 @@ void debug_trace(const char* text);
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
 // line and CR LF, flushed before the next line is read. Bytes after the last
 // LF form a last line, so N LF-terminated lines give N + 1 output lines.
-// Failures show only as the streams' error indications.
+// Failures show only as the streams' error indications; the first failed
+// write ends the copy, so that the system's reason for it is the latest one
+// when this returns.
 void convert_log(std::FILE* in, std::FILE* out);
