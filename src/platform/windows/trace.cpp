@@ -51,7 +51,9 @@ bool trace_wanted()
 void trace_send(std::string_view head, std::string_view tail)
 {
     joined.assign(head).append(tail);
+    const DWORD caller_error = GetLastError();  // the caller's failure keeps its reason
     OutputDebugStringA(joined.c_str());
+    SetLastError(caller_error);
 }
 
 // Nothing is held back: every string has gone out when trace_send returns.
@@ -64,5 +66,7 @@ void trace_finish()
 
 void debug_trace(const char* text)
 {
+    const DWORD caller_error = GetLastError();
     OutputDebugStringA(text);
+    SetLastError(caller_error);
 }
