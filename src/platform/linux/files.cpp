@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "named_temp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -240,7 +241,10 @@ std::FILE* open_stream_destination(const char* path)
     return buffered(std::fopen(path, "wb"));
 }
 
-TempFile create_temp_beside(const char* path)
+namespace {
+
+// The file is unnamed where the system allows it and `unnamed` is true.
+TempFile create_temp(const char* path, bool unnamed)
 {
     const std::string target = resolve(path);
     struct stat info {};
@@ -250,8 +254,8 @@ TempFile create_temp_beside(const char* path)
     }
     const std::string folder = folder_of(target);
     TempFile temp;
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && refuses_unnamed_files(errno)) {
+    int fd = unnamed ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    if (fd < 0 && (!unnamed || refuses_unnamed_files(errno))) {
         fd = create_named(folder, temp.path);
     }
     if (fd < 0) {
@@ -267,6 +271,18 @@ TempFile create_temp_beside(const char* path)
         return {};
     }
     return temp;
+}
+
+}  // namespace
+
+TempFile create_temp_beside(const char* path)
+{
+    return create_temp(path, true);
+}
+
+TempFile create_named_temp_beside(const char* path)
+{
+    return create_temp(path, false);
 }
 
 bool commit_temp(TempFile& temp, const char* path)
