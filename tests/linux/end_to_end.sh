@@ -33,8 +33,10 @@ start() {
 
 # run ANSWERS [FOLDER]: runs the program in FOLDER (default $dir) with the
 # answers on standard input; sets $status, $out (stdout) and $dir/trace.
+# $launcher, when set, is a command that runs the program, such as prlimit.
+launcher=()
 run() {
-  out=$(cd "${2:-$dir}" && printf "$1" | timeout 20 "$program" 2>"$dir/trace")
+  out=$(cd "${2:-$dir}" && printf "$1" | "${launcher[@]}" timeout 20 "$program" 2>"$dir/trace")
   status=$?
 }
 
@@ -127,17 +129,38 @@ expect_status 0
 expect_converted "$dir/linked.txt"
 printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the source changed"
 
-start full_device
-run "monday.txt\n/dev/full\ns\n\n"
+# A file that may grow no further than 1 KiB: the copy fails half-way, the
+# box says why, and the old destination stays as it was.
+start file_too_large
+cp "$work/old" "$dir/out.txt"
+head -c 4000 /dev/zero | tr '\0' x >"$dir/monday.txt"
+trap '' XFSZ  # inherited: the write fails instead of ending the program
+launcher=(prlimit --fsize=1024)
+run "monday.txt\nout.txt\ns\n\n"
+launcher=()
+trap - XFSZ
 expect_status 1
 expect_said "[Dude] $FAILED"
-expect_not_said "$DONE"
-expect_files "monday.txt|"
+expect_said "File too large"
+expect_same "$dir/out.txt" "$work/old"
+expect_files "monday.txt|out.txt|"
+
+# A pipe whose reader goes away: the copy fails and the box says why.
+start reader_gone
+mkfifo "$dir/pipe"
+timeout 20 head -c 1 "$dir/pipe" >/dev/null &
+yes $'uno\033[0mdos' | head -n 100000 >"$dir/monday.txt"
+run "monday.txt\npipe\ns\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Broken pipe"
+wait
 
 start missing_folder
 run "monday.txt\nnowhere/out.txt\n\n"
 expect_status 1
 expect_said "[Dude] $FAILED"
+expect_said "No such file or directory"
 expect_absent "$dir/nowhere"
 expect_files "monday.txt|"
 
