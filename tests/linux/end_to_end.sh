@@ -185,6 +185,166 @@ run "$dir/$(printf 'x%.0s' $(seq 260)).txt\n"
 expect_status 0
 expect_not_said "Introduce el nombre del archivo de destino"
 
+# The mode of a new destination follows the umask, as any new file's does.
+for mask in 022 027 077; do
+  start "umask_$mask"
+  (umask "$mask" && run "monday.txt\n\n\n")
+  expected=$(printf '%o' $((0666 & ~8#$mask)))
+  mode=$(stat -c %a "$dir/monday (albinated).txt")
+  [ "$mode" = "$expected" ] || fail "mode $mode, expected $expected"
+done
+
+# A destination that is a link to a file elsewhere, in another folder and,
+# where there is one, on another file system: the file it points to is
+# replaced, the link stays, and neither folder keeps anything else.
+other_filesystem=""
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$work")" ]; then
+  other_filesystem=$(mktemp -d /dev/shm/albinate-e2e-XXXXXX)
+fi
+for place in other_folder other_filesystem; do
+  start "link_to_$place"
+  if [ "$place" = other_folder ]; then
+    elsewhere="$work/elsewhere"
+    mkdir -p "$elsewhere"
+  else
+    [ -n "$other_filesystem" ] || { echo "skip [$current]: no second file system"; continue; }
+    elsewhere=$other_filesystem
+  fi
+  cp "$work/old" "$elsewhere/target.txt"
+  ln -s "$elsewhere/target.txt" "$dir/link.txt"
+  run "monday.txt\nlink.txt\ns\n\n"
+  expect_status 0
+  [ -L "$dir/link.txt" ] || fail "the link was replaced"
+  expect_converted "$elsewhere/target.txt"
+  expect_files "link.txt|monday.txt|"
+  [ "$(ls -A "$elsewhere")" = "target.txt" ] || fail "$elsewhere holds: $(ls -A "$elsewhere")"
+done
+[ -n "$other_filesystem" ] && rm -rf "$other_filesystem"
+
+# A log whose trace is many times a pipe's buffer.
+make_large_log() {
+  yes $'uno\033[0mdos' | head -n 50000 >"$dir/monday.txt"
+  yes $'\033[37muno\033[0m\033[37mdos\r' | head -n 50000 >"$work/large-expected"
+  printf '\033[37m\r\n' >>"$work/large-expected"
+}
+
+# A trace reader that leaves after one byte: the trace stops, the copy
+# goes on and is complete.
+start trace_reader_gone
+make_large_log
+out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2> >(head -c 1 >/dev/null))
+status=$?
+expect_status 0
+expect_said "[Dude] $DONE"
+expect_same "$dir/monday (albinated).txt" "$work/large-expected"
+
+# A standard stream that is closed: no trace, or no answers (Cancel).
+start no_standard_error
+out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2>&-)
+status=$?
+expect_status 0
+expect_said "[Dude] $DONE"
+expect_converted "$dir/monday (albinated).txt"
+
+start no_standard_input
+out=$(cd "$dir" && timeout 20 "$program" <&- 2>"$dir/trace")
+status=$?
+expect_status 0
+expect_not_said "[Dude]"
+expect_files "monday.txt|"
+
+# Interruptions in the middle of a large conversion leave the folder
+# exactly as it was, and end the program with the signal. The trace goes into
+# a pipe that nobody reads, so the program stops half-way, its copy begun.
+# The program starts with every signal at its default action, as from a
+# terminal (a script's background job would otherwise ignore SIGINT).
+folder_state() { (cd "$dir" && ls -A | grep -v '^trace$' && cat -- *); }
+for signal in INT TERM HUP KILL; do
+  start "interrupted_by_$signal"
+  make_large_log
+  cp "$work/old" "$dir/monday (albinated).txt"
+  before=$(folder_state | md5sum)
+  mkfifo "$work/stall-$signal"
+  exec 3<>"$work/stall-$signal"
+  printf 'monday.txt\n\ns\n\n' >"$work/answers"
+  (cd "$dir" && exec env --default-signal "$program" \
+     <"$work/answers" >/dev/null 2>"$work/stall-$signal") &
+  pid=$!
+  # Waits until the program holds its copy open: a file in the folder with
+  # no name, or a hidden one.
+  copy_open() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE -- "$dir/(#.* \(deleted\)|\.albinate-)"; }
+  for _ in $(seq 200); do
+    copy_open && break
+    sleep 0.05
+  done
+  copy_open || fail "never began the copy"
+  sleep 0.2
+  kill -s "$signal" "$pid"
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && { fail "still running after SIG$signal"; kill -KILL "$pid"; }
+  wait "$pid"
+  status=$?
+  exec 3<&-
+  expect_status $((128 + $(kill -l "$signal")))
+  [ "$(folder_state | md5sum)" = "$before" ] || fail "the folder changed: $(cd "$dir" && ls -A)"
+done
+
+# Permission cases, run as an unprivileged user, since root passes every
+# permission check. The program is copied where that user may run it.
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$work"
+  cp "$program" "$work/albinate"
+  chmod 755 "$work/albinate"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  user_program="$work/albinate"
+else
+  as_user=()
+  user_program=$program
+fi
+# run_as_user ANSWERS: as run, as that user, in $dir.
+run_as_user() {
+  out=$(cd "$dir" && printf "$1" | timeout 20 "${as_user[@]}" "$user_program" 2>/dev/null)
+  status=$?
+}
+# start_owned CASE: as start, with the folder and its files given to the user.
+start_owned() {
+  start "$1"
+  [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$dir"
+  return 0
+}
+
+start_owned write_protected_destination
+cp "$work/old" "$dir/out.txt"
+chmod 444 "$dir/out.txt"
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Permission denied"
+expect_same "$dir/out.txt" "$work/old"
+expect_files "monday.txt|out.txt|"
+
+start_owned read_only_folder
+chmod 555 "$dir"
+run_as_user "monday.txt\n\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Permission denied"
+expect_files "monday.txt|"
+chmod 755 "$dir"
+
+start_owned writable_destination_in_read_only_folder
+cp "$work/old" "$dir/out.txt"
+chmod 666 "$dir/out.txt"
+chmod 555 "$dir"
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 1
+expect_said "Permission denied"
+expect_same "$dir/out.txt" "$work/old"
+chmod 755 "$dir"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
