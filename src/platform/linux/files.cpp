@@ -296,6 +296,9 @@ bool commit_temp(TempFile& temp, const char* path)
     // failure first.
     const int fd = fcntl(fileno(temp.stream), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
+        const int reason = errno;
+        close_stream(temp);
+        errno = reason;
         return false;
     }
     const bool done = close_stream(temp) && link_into_place(fd, target);
