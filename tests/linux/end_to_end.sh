@@ -145,6 +145,21 @@ expect_said "File too large"
 expect_same "$dir/out.txt" "$work/old"
 expect_files "monday.txt|out.txt|"
 
+# The same with a trace larger than a pipe's buffer going to a reader that
+# leaves: the trace's own failure must not take the place of the reason.
+start file_too_large_trace_gone
+cp "$work/old" "$dir/out.txt"
+yes $'uno\033[0mdos' | head -n 50000 >"$dir/monday.txt"
+trap '' XFSZ
+out=$(cd "$dir" && printf 'monday.txt\nout.txt\ns\n\n' |
+      prlimit --fsize=1024 timeout 20 "$program" 2> >(head -c 1 >/dev/null))
+status=$?
+trap - XFSZ
+expect_status 1
+expect_said "File too large"
+expect_not_said "Broken pipe"
+expect_same "$dir/out.txt" "$work/old"
+
 # A pipe whose reader goes away: the copy fails and the box says why.
 start reader_gone
 mkfifo "$dir/pipe"
@@ -285,7 +300,7 @@ for signal in INT TERM HUP KILL; do
     sleep 0.05
   done
   kill -0 "$pid" 2>/dev/null && { fail "still running after SIG$signal"; kill -KILL "$pid"; }
-  wait "$pid"
+  wait "$pid" 2>/dev/null
   status=$?
   exec 3<&-
   expect_status $((128 + $(kill -l "$signal")))
