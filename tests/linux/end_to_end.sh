@@ -324,16 +324,28 @@ run_as_user() {
   out=$(cd "$dir" && printf "$1" | timeout 20 "${as_user[@]}" "$user_program" 2>/dev/null)
   status=$?
 }
-# start_owned CASE: as start, with the folder and its files given to the user.
-start_owned() {
-  start "$1"
+# Gives the case's folder and its files to that user, once they are made.
+give_to_user() {
   [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$dir"
   return 0
 }
 
-start_owned write_protected_destination
+# The copy takes its name as an ordinary user too, new or replacing a file.
+start user_saves
+cp "$work/old" "$dir/out.txt"
+give_to_user
+run_as_user "monday.txt\n\n\n"
+expect_status 0
+expect_converted "$dir/monday (albinated).txt"
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_files "monday (albinated).txt|monday.txt|out.txt|"
+
+start write_protected_destination
 cp "$work/old" "$dir/out.txt"
 chmod 444 "$dir/out.txt"
+give_to_user
 run_as_user "monday.txt\nout.txt\ns\n\n"
 expect_status 1
 expect_said "[Dude] $FAILED"
@@ -341,7 +353,8 @@ expect_said "Permission denied"
 expect_same "$dir/out.txt" "$work/old"
 expect_files "monday.txt|out.txt|"
 
-start_owned read_only_folder
+start read_only_folder
+give_to_user
 chmod 555 "$dir"
 run_as_user "monday.txt\n\n\n"
 expect_status 1
@@ -350,9 +363,9 @@ expect_said "Permission denied"
 expect_files "monday.txt|"
 chmod 755 "$dir"
 
-start_owned writable_destination_in_read_only_folder
+start writable_destination_in_read_only_folder
 cp "$work/old" "$dir/out.txt"
-chmod 666 "$dir/out.txt"
+give_to_user
 chmod 555 "$dir"
 run_as_user "monday.txt\nout.txt\ns\n\n"
 expect_status 1
