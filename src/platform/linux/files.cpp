@@ -175,15 +175,11 @@ bool close_stream(TempFile& temp)
     return stream == nullptr || std::fclose(stream) == 0;
 }
 
-// Names an open unnamed file. Through /proc any user may; without /proc,
-// only a privileged one.
+// Names an open unnamed file, through /proc, as any user may.
 bool link_open_file(int fd, const std::string& name)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return true;
-    }
-    return errno == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // A new destination is the file's first name. An existing one is replaced
@@ -254,6 +250,9 @@ TempFile create_temp(const char* path, bool unnamed)
     }
     const std::string folder = folder_of(target);
     TempFile temp;
+    // An unnamed file is named later through /proc; without /proc, a named
+    // file is the one that can be finished.
+    unnamed = unnamed && access("/proc/self/fd", X_OK) == 0;
     int fd = unnamed ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     if (fd < 0 && (!unnamed || refuses_unnamed_files(errno))) {
         fd = create_named(folder, temp.path);
