@@ -409,4 +409,18 @@ TEST(Commit, FailsWhileTheDestinationIsHeld)
     EXPECT_FALSE(test_files::exists(temp.path));
 }
 
+// The system's words for a failure go into a message box as a paragraph of
+// their own: no line end or trailing space of FormatMessageA's is kept.
+TEST(SystemError, IsDescribedWithoutTheLineEnd)
+{
+    EXPECT_EQ(describe_system_error(0), "");
+    for (const DWORD error : {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_PATH_NOT_FOUND}) {
+        const std::string words = describe_system_error(error);
+        ASSERT_FALSE(words.empty()) << error;
+        EXPECT_NE(words.back(), '\n') << error;
+        EXPECT_NE(words.back(), '\r') << error;
+        EXPECT_NE(words.back(), ' ') << error;
+    }
+}
+
 }  // namespace
