@@ -43,7 +43,9 @@ bool trace_wanted()
         return true;  // no kernel call: the flag sits in the process's own memory
     }
     if (listener == Listener::unknown) {
+        const DWORD caller_error = GetLastError();  // a failed read keeps its reason
         listener = listener_present() ? Listener::present : Listener::absent;
+        SetLastError(caller_error);
     }
     return listener == Listener::present;
 }
