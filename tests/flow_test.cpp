@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,38 +147,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentEnd,
                              return std::string{info.param.name};
                          });
 
-// The converted log could not be saved: an error message and status 1
-// instead of the completion message, and no half-written file left behind.
+std::string failed_because(int error)
+{
+    return FAILED + "\n\n" + std::strerror(error);
+}
+
+// Lowers the largest file this process may write, for one test, with the
+// signal that would end the process turned into a plain write error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = previous;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previous_handler)(int) = nullptr;
+};
+
+// The converted log could not be saved: an error message that says why, and
+// status 1 instead of the completion message, no half-written file left
+// behind, and an existing destination untouched.
 struct FailureCase {
     const char* name;
-    std::string destination;  // relative to the scratch folder unless absolute
+    std::string destination;  // relative to the scratch folder
+    bool destination_exists;
+    rlim_t file_size_limit;  // 0 for none
+    int error;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveFailure : public Flow, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SaveFailure, ShowsTheErrorAndLeavesNothingBehind)
+TEST_P(SaveFailure, SaysWhyAndLeavesNothingBehind)
 {
-    const std::string& d = GetParam().destination;
-    fake_dialogs::script({source, d.front() == '/' ? d : folder + "/" + d});
-
-    EXPECT_EQ(run_dialog_flow(), 1);
+    const FailureCase& c = GetParam();
+    const std::string destination = folder + "/" + c.destination;
+    std::vector<std::string> listing{"monday.txt"};
+    if (c.destination_exists) {
+        test_files::write(destination, "old\n");
+        listing.push_back(c.destination);
+        std::sort(listing.begin(), listing.end());
+    }
+    fake_dialogs::script({source, destination});
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.file_size_limit != 0) {
+            limit.emplace(c.file_size_limit);
+        }
+        EXPECT_EQ(run_dialog_flow(), 1);
+    }
     ASSERT_EQ(fake_dialogs::messages().size(), 1u);
-    EXPECT_EQ(fake_dialogs::messages()[0].text, FAILED);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, failed_because(c.error));
     EXPECT_EQ(fake_dialogs::messages()[0].caption, "Dude");
     EXPECT_EQ(fake_dialogs::messages()[0].type, static_cast<UINT>(MB_ICONERROR));
     EXPECT_FALSE(fake_dialogs::messages()[0].progress_up);
-    EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"monday.txt"});
+    EXPECT_EQ(folder_listing(folder), listing);
     EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
+    if (c.destination_exists) {
+        EXPECT_EQ(test_files::read(destination), "old\n");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure,
-                         testing::Values(FailureCase{"missing_folder", "no/such/folder/out.txt"},
-                                         FailureCase{"full_device", "/dev/full"}),
-                         [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string{info.param.name};
-                         });
+// A limit of 16 bytes lets the first line begin and stops it half-way.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveFailure,
+    testing::Values(FailureCase{"missing_folder", "no/such/folder/out.txt", false, 0, ENOENT},
+                    FailureCase{"new_file_too_large", "out.txt", false, 16, EFBIG},
+                    FailureCase{"replacement_too_large", "out.txt", true, 16, EFBIG}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string{info.param.name}; });
 
 // A source that fails while being read must not pass for a finished log.
 TEST_F(Flow, ASourceReadErrorIsReportedAndNothingIsSaved)
@@ -186,7 +239,7 @@ TEST_F(Flow, ASourceReadErrorIsReportedAndNothingIsSaved)
 
     EXPECT_EQ(run_dialog_flow(), 1);
     ASSERT_EQ(fake_dialogs::messages().size(), 1u);
-    EXPECT_EQ(fake_dialogs::messages()[0].text, FAILED);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, failed_because(EISDIR));
     EXPECT_FALSE(test_files::exists(proposal));
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"a folder", "monday.txt"}));
 }
@@ -392,7 +445,7 @@ TEST_F(Flow, SeveralLogsGoInOrder)
     for (const auto& message : fake_dialogs::messages()) {
         texts.push_back(message.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{DONE, FAILED, DONE}));
+    EXPECT_EQ(texts, (std::vector<std::string>{DONE, failed_because(ENOENT), DONE}));
     EXPECT_EQ(test_files::read(folder + "/a (albinated).txt"), CONVERTED);
     EXPECT_EQ(test_files::read(proposal), CONVERTED);
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"a (albinated).txt", "a.txt", "b.txt",

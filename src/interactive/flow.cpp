@@ -37,67 +37,83 @@ void prepare_record(OPENFILENAMEA& record, char (&path)[PATH_CAPACITY], const ch
     record.Flags = flags;
 }
 
-// Closes the output, then the source. True when the whole source was read
-// and every byte of the output reached the file.
-bool close_both(std::FILE* source, std::FILE* out)
+// How a save ended: saved, or failed for the system's reason (0 when the
+// system gave none), taken from the first failure that stopped it.
+struct Outcome {
+    bool saved;
+    SystemError reason;
+};
+
+constexpr Outcome SAVED{true, 0};
+
+Outcome failed_now()
 {
-    const bool read_all = std::ferror(source) == 0;
-    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    const bool closed = std::fclose(out) == 0;
-    std::fclose(source);
-    return read_all && written && closed;
+    return Outcome{false, last_system_error()};
 }
 
-// Converts the log. Running out of memory on the way, even for a line
-// longer than memory can hold, fails the save like any other failure.
-bool convert_unless_out_of_memory(std::FILE* source, std::FILE* out)
+// Converts and pushes every byte to the output, which stays open. A failure
+// during the conversion ends it at once, so its reason is still the latest
+// one; it is taken before any other call can replace it. Running out of
+// memory on the way, even for a line longer than memory can hold, fails the
+// save like any other failure.
+Outcome convert(std::FILE* source, std::FILE* out)
 {
     try {
         convert_log(source, out);
-        return true;
     } catch (const std::bad_alloc&) {
-        return false;
+        return Outcome{false, out_of_memory_error()};
     } catch (const std::length_error&) {  // a line longer than a string can be
-        return false;
+        return Outcome{false, out_of_memory_error()};
     }
+    const Outcome during = failed_now();
+    if (std::ferror(source) != 0 || std::ferror(out) != 0) {
+        return during;
+    }
+    return std::fflush(out) == 0 ? SAVED : failed_now();
 }
 
 // A file destination is written under a temporary name and takes its own
 // name only when complete: a failure leaves no half-written log behind, and
 // a destination that is the source itself stays intact until then.
-bool save_as_file(std::FILE* source, const char* path)
+Outcome save_as_file(std::FILE* source, const char* path)
 {
-    std::string temp;
-    std::FILE* out = create_temp_beside(path, temp);
-    if (out == nullptr) {
+    TempFile temp = create_temp_beside(path);
+    if (temp.stream == nullptr) {
+        const Outcome outcome = failed_now();
         std::fclose(source);
-        return false;
+        return outcome;
     }
-    const bool converted = convert_unless_out_of_memory(source, out);
-    if (close_both(source, out) && converted && replace_file(temp, path)) {
-        return true;
+    Outcome outcome = convert(source, temp.stream);
+    std::fclose(source);  // before the source itself may be replaced
+    if (outcome.saved && !commit_temp(temp, path)) {
+        outcome = failed_now();
     }
-    discard_file(temp);
-    return false;
+    if (!outcome.saved) {
+        discard_temp(temp);
+    }
+    return outcome;
 }
 
 // A device or a pipe is written as it goes; it is never the source itself,
 // since reading and writing the same stream would eat the log.
-bool save_as_stream(std::FILE* source, const char* path)
+Outcome save_as_stream(std::FILE* source, const char* path)
 {
     std::FILE* out = open_stream_destination(path);
-    if (out == nullptr || same_file(source, out)) {
-        if (out != nullptr) {
-            std::fclose(out);
-        }
-        std::fclose(source);
-        return false;
+    Outcome outcome = out == nullptr ? failed_now() : SAVED;
+    if (out != nullptr && same_file(source, out)) {
+        outcome = Outcome{false, 0};
     }
-    const bool converted = convert_unless_out_of_memory(source, out);
-    return close_both(source, out) && converted;
+    if (outcome.saved) {
+        outcome = convert(source, out);
+    }
+    if (out != nullptr && std::fclose(out) != 0 && outcome.saved) {
+        outcome = failed_now();
+    }
+    std::fclose(source);
+    return outcome;
 }
 
-bool save_converted(std::FILE* source, const char* path)
+Outcome save_converted(std::FILE* source, const char* path)
 {
     if (is_stream_destination(path)) {
         return save_as_stream(source, path);
@@ -105,14 +121,15 @@ bool save_converted(std::FILE* source, const char* path)
     return save_as_file(source, path);
 }
 
-// A log could not be opened: says so, with the system's reason when it gave
-// one, and returns the failure status.
-int report_unopened_log(SystemError error)
+// Says that a log could not be opened or its copy not saved: the fixed
+// sentence, then the system's reason, when it gave one, as a paragraph of
+// its own. Returns the failure status.
+int report_failure(const char* sentence, SystemError reason)
 {
-    std::string text = UNOPENED_TEXT;
-    const std::string reason = describe_system_error(error);
-    if (!reason.empty()) {
-        text += "\n\n" + reason;
+    const std::string words = describe_system_error(reason);
+    std::string text = sentence;
+    if (!words.empty()) {
+        text += "\n\n" + words;
     }
     MessageBoxA(nullptr, text.c_str(), CAPTION, MB_ICONERROR);
     return 1;
@@ -126,7 +143,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
 {
     std::FILE* source = open_source(path);
     if (source == nullptr) {
-        return report_unopened_log(last_system_error());
+        return report_failure(UNOPENED_TEXT, last_system_error());
     }
     const std::string source_path = path;  // the proposal takes the buffer next
     propose_destination_name(path);
@@ -136,11 +153,10 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
         return 0;
     }
     progress_begin(source, source_path.c_str());
-    const bool saved = save_converted(source, path);
+    const Outcome outcome = save_converted(source, path);
     progress_end();  // gone before the message comes up
-    if (!saved) {
-        MessageBoxA(nullptr, FAILED_TEXT, CAPTION, MB_ICONERROR);
-        return 1;
+    if (!outcome.saved) {
+        return report_failure(FAILED_TEXT, outcome.reason);
     }
     MessageBoxA(nullptr, DONE_TEXT, CAPTION, MB_ICONINFORMATION);
     return 0;
@@ -152,7 +168,7 @@ int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAM
 {
     std::memset(path, 0, PATH_CAPACITY);
     if (!full_path_name(name, path, PATH_CAPACITY) || !is_regular_file(path)) {
-        return report_unopened_log(last_system_error());
+        return report_failure(UNOPENED_TEXT, last_system_error());
     }
     return convert_chosen_log(path, record);
 }

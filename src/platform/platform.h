@@ -21,18 +21,29 @@ bool is_stream_destination(const char* path);
 // Opens a stream destination for binary writing.
 std::FILE* open_stream_destination(const char* path);
 
+// A converted log being written before it takes the destination's name.
+// Where the system allows it, the file has no name until then, so that even
+// a killed run leaves nothing behind; `path` is then empty.
+struct TempFile {
+    std::FILE* stream = nullptr;
+    std::string path;
+    void* handle = nullptr;  // the system's own handle where one is needed
+};
+
 // Creates an empty temporary file in the folder of `path`, where the
-// converted log is written before it takes the destination's name. Fails
-// when the destination exists and may not be written. On success
-// `temp_path` names the new file.
-std::FILE* create_temp_beside(const char* path, std::string& temp_path);
+// converted log is written before it takes the destination's name. Fails,
+// with a null stream and the reason in last_system_error(), when the
+// destination exists and may not be written, or the folder refuses the file.
+TempFile create_temp_beside(const char* path);
 
 // Gives the finished temporary file the destination's name, replacing any
-// file that had it, and keeping that file's permissions where it can.
-bool replace_file(const std::string& temp_path, const char* path);
+// file that had it, and keeping that file's permissions where it can. The
+// stream is closed either way; on failure the file stays for
+// discard_temp and last_system_error() tells why.
+bool commit_temp(TempFile& temp, const char* path);
 
-// Removes a temporary file that will not be used.
-void discard_file(const std::string& path);
+// Closes, if still open, and removes a temporary file that will not be used.
+void discard_temp(TempFile& temp);
 
 // True when both streams are open on the same file, whatever names led there.
 bool same_file(std::FILE* a, std::FILE* b);
@@ -54,12 +65,15 @@ using SystemError = unsigned long;
 // The number of the latest failure of a system call in this thread.
 SystemError last_system_error();
 
+// The number the system gives to running out of memory.
+SystemError out_of_memory_error();
+
+// The system's own words for a failure, in the user's language, without a
+// final line end; empty for 0.
+std::string describe_system_error(SystemError error);
+
 // Shows how far the conversion of the log at `source_path`, open as
 // `source`, has got, once it has run long enough to need it; the conversion's
 // own reports move it on. progress_end() takes the display away again.
 void progress_begin(std::FILE* source, const char* source_path);
 void progress_end();
-
-// The system's own words for a failure, in the user's language, without a
-// final line end; empty for 0.
-std::string describe_system_error(SystemError error);

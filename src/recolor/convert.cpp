@@ -237,6 +237,9 @@ bool stream_line(Input& input, Output& output)
             segment.remove_suffix(1);  // dropped before a line feed, kept otherwise
         }
         put_segment(output, carry, segment);
+        if (std::ferror(output.stream) != 0) {
+            return false;  // no use reading the rest of a line that cannot be written
+        }
         if (line_fed) {
             end_line(output);
             return true;
@@ -249,14 +252,16 @@ bool stream_line(Input& input, Output& output)
     return false;
 }
 
-// Converts every line. Whether the trace is received is asked line by line,
-// since a debugger may come or go during a long log.
+// Converts every line, until the input ends or a write fails. Whether the
+// trace is received is asked line by line, since a debugger may come or go
+// during a long log.
 void convert_lines(Input& input, Output& output)
 {
     std::string line;
     bool more = true;
     while (more) {
         more = trace_wanted() ? convert_whole_line(input, output, line) : stream_line(input, output);
+        more = more && std::ferror(output.stream) == 0;  // a failed write ends the run, its reason still fresh
     }
 }
 

@@ -27,7 +27,9 @@ void debug_trace(const char* text);
 // LF form a last line, so N LF-terminated lines give N + 1 output lines.
 // A line is held whole only while trace_wanted() says the trace is received;
 // otherwise it streams through in memory bounded by the read chunk, whatever
-// its length. Failures show only as the streams' error indications, except
-// running out of memory, which leaves as std::bad_alloc (or, for a line
-// longer than a string can be, std::length_error).
+// its length. Failures show only as the streams' error indications; the first
+// failed write ends the copy, so that the system's reason for it is the
+// latest one when this returns. Running out of memory leaves as
+// std::bad_alloc (or, for a line longer than a string can be,
+// std::length_error).
 void convert_log(std::FILE* in, std::FILE* out);

@@ -36,8 +36,10 @@ start() {
 
 # run ANSWERS [FOLDER]: runs the program in FOLDER (default $dir) with the
 # answers on standard input; sets $status, $out (stdout) and $dir/trace.
+# $launcher, when set, is a command that runs the program, such as prlimit.
+launcher=()
 run() {
-  out=$(cd "${2:-$dir}" && printf "$1" | timeout 20 "$program" 2>"$dir/trace")
+  out=$(cd "${2:-$dir}" && printf "$1" | "${launcher[@]}" timeout 20 "$program" 2>"$dir/trace")
   status=$?
 }
 
@@ -150,17 +152,53 @@ expect_status 0
 expect_converted "$dir/linked.txt"
 printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the source changed"
 
-start full_device
-run "monday.txt\n/dev/full\ns\n\n"
+# A file that may grow no further than 1 KiB: the copy fails half-way, the
+# box says why, and the old destination stays as it was.
+start file_too_large
+cp "$work/old" "$dir/out.txt"
+head -c 4000 /dev/zero | tr '\0' x >"$dir/monday.txt"
+trap '' XFSZ  # inherited: the write fails instead of ending the program
+launcher=(prlimit --fsize=1024)
+run "monday.txt\nout.txt\ns\n\n"
+launcher=()
+trap - XFSZ
 expect_status 1
 expect_said "[Dude] $FAILED"
-expect_not_said "$DONE"
-expect_files "monday.txt|"
+expect_said "File too large"
+expect_same "$dir/out.txt" "$work/old"
+expect_files "monday.txt|out.txt|"
+
+# The same with a trace larger than a pipe's buffer going to a reader that
+# leaves: the trace's own failure must not take the place of the reason.
+start file_too_large_trace_gone
+cp "$work/old" "$dir/out.txt"
+yes $'uno\033[0mdos' | head -n 50000 >"$dir/monday.txt"
+trap '' XFSZ
+out=$(cd "$dir" && printf 'monday.txt\nout.txt\ns\n\n' |
+      prlimit --fsize=1024 timeout 20 "$program" 2> >(head -c 1 >/dev/null))
+status=$?
+trap - XFSZ
+expect_status 1
+expect_said "File too large"
+expect_not_said "Broken pipe"
+expect_same "$dir/out.txt" "$work/old"
+
+# A pipe whose reader goes away: the copy fails and the box says why.
+start reader_gone
+mkfifo "$dir/pipe"
+timeout 20 head -c 1 "$dir/pipe" >/dev/null &
+yes $'uno\033[0mdos' | head -n 100000 >"$dir/monday.txt"
+run "monday.txt\npipe\ns\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Broken pipe"
+wait
 
 start missing_folder
 run "monday.txt\nnowhere/out.txt\n\n"
 expect_status 1
 expect_said "[Dude] $FAILED"
+expect_said "No such file or directory"
 expect_absent "$dir/nowhere"
 expect_files "monday.txt|"
 
@@ -368,6 +406,179 @@ for round in first second; do
   expect_said "[Dude] $DONE"
   expect_same "$dir/samples/build (albinated).txt" "$repo/tests/fixtures/build.converted"
 done
+
+# The mode of a new destination follows the umask, as any new file's does.
+for mask in 022 027 077; do
+  start "umask_$mask"
+  (umask "$mask" && run "monday.txt\n\n\n")
+  expected=$(printf '%o' $((0666 & ~8#$mask)))
+  mode=$(stat -c %a "$dir/monday (albinated).txt")
+  [ "$mode" = "$expected" ] || fail "mode $mode, expected $expected"
+done
+
+# A destination that is a link to a file elsewhere, in another folder and,
+# where there is one, on another file system: the file it points to is
+# replaced, the link stays, and neither folder keeps anything else.
+other_filesystem=""
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$work")" ]; then
+  other_filesystem=$(mktemp -d /dev/shm/albinate-e2e-XXXXXX)
+fi
+for place in other_folder other_filesystem; do
+  start "link_to_$place"
+  if [ "$place" = other_folder ]; then
+    elsewhere="$work/elsewhere"
+    mkdir -p "$elsewhere"
+  else
+    [ -n "$other_filesystem" ] || { echo "skip [$current]: no second file system"; continue; }
+    elsewhere=$other_filesystem
+  fi
+  cp "$work/old" "$elsewhere/target.txt"
+  ln -s "$elsewhere/target.txt" "$dir/link.txt"
+  run "monday.txt\nlink.txt\ns\n\n"
+  expect_status 0
+  [ -L "$dir/link.txt" ] || fail "the link was replaced"
+  expect_converted "$elsewhere/target.txt"
+  expect_files "link.txt|monday.txt|"
+  [ "$(ls -A "$elsewhere")" = "target.txt" ] || fail "$elsewhere holds: $(ls -A "$elsewhere")"
+done
+[ -n "$other_filesystem" ] && rm -rf "$other_filesystem"
+
+# A log whose trace is many times a pipe's buffer.
+make_large_log() {
+  yes $'uno\033[0mdos' | head -n 50000 >"$dir/monday.txt"
+  yes $'\033[37muno\033[0m\033[37mdos\r' | head -n 50000 >"$work/large-expected"
+  printf '\033[37m\r\n' >>"$work/large-expected"
+}
+
+# A trace reader that leaves after one byte: the trace stops, the copy
+# goes on and is complete.
+start trace_reader_gone
+make_large_log
+out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2> >(head -c 1 >/dev/null))
+status=$?
+expect_status 0
+expect_said "[Dude] $DONE"
+expect_same "$dir/monday (albinated).txt" "$work/large-expected"
+
+# A standard stream that is closed: no trace, or no answers (Cancel).
+start no_standard_error
+out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2>&-)
+status=$?
+expect_status 0
+expect_said "[Dude] $DONE"
+expect_converted "$dir/monday (albinated).txt"
+
+start no_standard_input
+out=$(cd "$dir" && timeout 20 "$program" <&- 2>"$dir/trace")
+status=$?
+expect_status 0
+expect_not_said "[Dude]"
+expect_files "monday.txt|"
+
+# Interruptions in the middle of a large conversion leave the folder
+# exactly as it was, and end the program with the signal. The trace goes into
+# a pipe that nobody reads, so the program stops half-way, its copy begun.
+# The program starts with every signal at its default action, as from a
+# terminal (a script's background job would otherwise ignore SIGINT).
+folder_state() { (cd "$dir" && ls -A | grep -v '^trace$' && cat -- *); }
+for signal in INT TERM HUP KILL; do
+  start "interrupted_by_$signal"
+  make_large_log
+  cp "$work/old" "$dir/monday (albinated).txt"
+  before=$(folder_state | md5sum)
+  mkfifo "$work/stall-$signal"
+  exec 3<>"$work/stall-$signal"
+  printf 'monday.txt\n\ns\n\n' >"$work/answers"
+  (cd "$dir" && exec env --default-signal "$program" \
+     <"$work/answers" >/dev/null 2>"$work/stall-$signal") &
+  pid=$!
+  # Waits until the program holds its copy open: a file in the folder with
+  # no name, or a hidden one.
+  copy_open() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE -- "$dir/(#.* \(deleted\)|\.albinate-)"; }
+  for _ in $(seq 200); do
+    copy_open && break
+    sleep 0.05
+  done
+  copy_open || fail "never began the copy"
+  sleep 0.2
+  kill -s "$signal" "$pid"
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && { fail "still running after SIG$signal"; kill -KILL "$pid"; }
+  wait "$pid" 2>/dev/null
+  status=$?
+  exec 3<&-
+  expect_status $((128 + $(kill -l "$signal")))
+  [ "$(folder_state | md5sum)" = "$before" ] || fail "the folder changed: $(cd "$dir" && ls -A)"
+done
+
+# Permission cases, run as an unprivileged user, since root passes every
+# permission check. The program is copied where that user may run it.
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$work"
+  cp "$program" "$work/albinate"
+  chmod 755 "$work/albinate"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  user_program="$work/albinate"
+else
+  as_user=()
+  user_program=$program
+fi
+# run_as_user ANSWERS: as run, as that user, in $dir.
+run_as_user() {
+  out=$(cd "$dir" && printf "$1" | timeout 20 "${as_user[@]}" "$user_program" 2>/dev/null)
+  status=$?
+}
+# Gives the case's folder and its files to that user, once they are made.
+give_to_user() {
+  [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$dir"
+  return 0
+}
+
+# The copy takes its name as an ordinary user too, new or replacing a file.
+start user_saves
+cp "$work/old" "$dir/out.txt"
+give_to_user
+run_as_user "monday.txt\n\n\n"
+expect_status 0
+expect_converted "$dir/monday (albinated).txt"
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_files "monday (albinated).txt|monday.txt|out.txt|"
+
+start write_protected_destination
+cp "$work/old" "$dir/out.txt"
+chmod 444 "$dir/out.txt"
+give_to_user
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Permission denied"
+expect_same "$dir/out.txt" "$work/old"
+expect_files "monday.txt|out.txt|"
+
+start read_only_folder
+give_to_user
+chmod 555 "$dir"
+run_as_user "monday.txt\n\n\n"
+expect_status 1
+expect_said "[Dude] $FAILED"
+expect_said "Permission denied"
+expect_files "monday.txt|"
+chmod 755 "$dir"
+
+start writable_destination_in_read_only_folder
+cp "$work/old" "$dir/out.txt"
+give_to_user
+chmod 555 "$dir"
+run_as_user "monday.txt\nout.txt\ns\n\n"
+expect_status 1
+expect_said "Permission denied"
+expect_same "$dir/out.txt" "$work/old"
+chmod 755 "$dir"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

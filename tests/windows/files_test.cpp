@@ -82,12 +82,6 @@ const Opener OPENERS[] = {
          const std::string path = folder + "\\stream.log";
          return Opened{open_stream_destination(path.c_str()), path};
      }},
-    {"temp_beside",
-     [](const std::string& folder) {
-         std::string temp;
-         std::FILE* stream = create_temp_beside((folder + "\\dest.log").c_str(), temp);
-         return Opened{stream, temp};
-     }},
 };
 
 class SharedOpen : public testing::TestWithParam<Opener> {};
@@ -122,13 +116,11 @@ TEST(BinaryStreams, SourceReadsEveryByte)
 
 TEST(BinaryStreams, DestinationsWriteEveryByte)
 {
-    for (const Opener& opener : {OPENERS[1], OPENERS[2]}) {
-        const Opened opened = opener.open(test_files::scratch_folder());
-        ASSERT_NE(opened.stream, nullptr) << opener.name;
-        std::fwrite(CONTENT.data(), 1, CONTENT.size(), opened.stream);
-        std::fclose(opened.stream);
-        EXPECT_EQ(test_files::read(opened.path), CONTENT) << opener.name;
-    }
+    const Opened opened = OPENERS[1].open(test_files::scratch_folder());
+    ASSERT_NE(opened.stream, nullptr);
+    std::fwrite(CONTENT.data(), 1, CONTENT.size(), opened.stream);
+    std::fclose(opened.stream);
+    EXPECT_EQ(test_files::read(opened.path), CONTENT);
 }
 
 // A named pipe with one instance, read by this test.
@@ -263,21 +255,31 @@ TEST(SameFileWithoutIdentity, ADeviceIsNotTheFile)
 
 // The temporary file goes where the destination is, so that taking the
 // destination's name is a rename on the same volume.
-TEST(TempBeside, IsCreatedEmptyInTheDestinationFolder)
+TEST(TempBeside, IsCreatedInTheDestinationFolder)
 {
     const std::string folder = test_files::scratch_folder();
     for (const std::string& destination :
          {folder + "\\dest.log", backslashes_to_slashes(folder) + "/dest.log"}) {
-        std::string temp;
-        std::FILE* stream = create_temp_beside(destination.c_str(), temp);
-        ASSERT_NE(stream, nullptr) << destination;
-        std::fclose(stream);
-        EXPECT_EQ(slashes_to_backslashes(folder_of(temp)), folder) << destination;
-        EXPECT_EQ(test_files::read(temp), "") << destination;
+        TempFile temp = create_temp_beside(destination.c_str());
+        ASSERT_NE(temp.stream, nullptr) << destination;
+        EXPECT_EQ(slashes_to_backslashes(folder_of(temp.path)), folder) << destination;
         EXPECT_FALSE(test_files::exists(destination)) << destination;
-        discard_file(temp);
-        EXPECT_FALSE(test_files::exists(temp)) << destination;
+        discard_temp(temp);
+        EXPECT_FALSE(test_files::exists(temp.path)) << destination;
     }
+}
+
+// Closing the file without giving it the destination's name removes it, as
+// the end of a killed program closes it.
+TEST(TempBeside, VanishesWhenClosedUnfinished)
+{
+    const std::string destination = test_files::scratch_folder() + "\\dest.log";
+    TempFile temp = create_temp_beside(destination.c_str());
+    ASSERT_NE(temp.stream, nullptr);
+    std::fwrite(CONTENT.data(), 1, CONTENT.size(), temp.stream);
+    std::fclose(temp.stream);
+    EXPECT_FALSE(test_files::exists(temp.path));
+    EXPECT_FALSE(test_files::exists(destination));
 }
 
 // A bare file name means the current folder.
@@ -287,22 +289,26 @@ TEST(TempBeside, BareNameUsesTheCurrentFolder)
     char previous[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
     ASSERT_NE(SetCurrentDirectoryA(folder.c_str()), 0);
-    std::string temp;
-    std::FILE* stream = create_temp_beside("dest.log", temp);
+    TempFile temp = create_temp_beside("dest.log");
     SetCurrentDirectoryA(previous);
-    ASSERT_NE(stream, nullptr);
-    std::fclose(stream);
-    const std::string made = folder + "\\" + temp.substr(temp.find_last_of("\\/") + 1);
-    EXPECT_TRUE(test_files::exists(made));
-    discard_file(made);
+    ASSERT_NE(temp.stream, nullptr);
+    const std::string name = temp.path.substr(temp.path.find_last_of("\\/") + 1);
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA((folder + "\\" + name).c_str(), &entry);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE) << name << " is not in " << folder;
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+    std::fclose(temp.stream);
 }
 
-TEST(TempBeside, FailsForAMissingFolder)
+TEST(TempBeside, FailsForAMissingFolderAndSaysWhy)
 {
     const std::string destination = test_files::scratch_folder() + "\\missing\\dest.log";
-    std::string temp = "untouched";
-    EXPECT_EQ(create_temp_beside(destination.c_str(), temp), nullptr);
-    EXPECT_EQ(temp, "untouched");
+    SetLastError(0);
+    EXPECT_EQ(create_temp_beside(destination.c_str()).stream, nullptr);
+    EXPECT_NE(last_system_error(), 0u);
+    EXPECT_FALSE(describe_system_error(last_system_error()).empty());
 }
 
 // A read-only file is not replaced behind its owner's back.
@@ -312,8 +318,8 @@ TEST(TempBeside, RefusesAReadOnlyDestination)
     const std::string destination = folder + "\\dest.log";
     test_files::write(destination, "old");
     ASSERT_NE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY), 0);
-    std::string temp;
-    EXPECT_EQ(create_temp_beside(destination.c_str(), temp), nullptr);
+    EXPECT_EQ(create_temp_beside(destination.c_str()).stream, nullptr);
+    EXPECT_EQ(last_system_error(), static_cast<SystemError>(ERROR_ACCESS_DENIED));
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA((folder + "\\*.tmp").c_str(), &entry);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << entry.cFileName;
@@ -324,57 +330,45 @@ TEST(TempBeside, RefusesAReadOnlyDestination)
     EXPECT_EQ(test_files::read(destination), "old");
 }
 
-// Writes `bytes` into a temporary file beside `destination`; returns its path.
-std::string finished_temp(const std::string& destination, const std::string& bytes)
+// A temporary file beside `destination` holding `bytes`, still open.
+TempFile written_temp(const std::string& destination, const std::string& bytes)
 {
-    std::string temp;
-    std::FILE* stream = create_temp_beside(destination.c_str(), temp);
-    if (stream == nullptr) {
-        return {};
+    TempFile temp = create_temp_beside(destination.c_str());
+    if (temp.stream != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), temp.stream);
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fclose(stream);
     return temp;
 }
 
-TEST(Replace, TakesTheNameOfAnExistingDestination)
+TEST(Commit, TakesTheNameOfAnExistingDestination)
 {
     const std::string destination = test_files::scratch_folder() + "\\dest.log";
     test_files::write(destination, "old content");
-    const std::string temp = finished_temp(destination, "new");
-    ASSERT_FALSE(temp.empty());
-    EXPECT_TRUE(replace_file(temp, destination.c_str()));
+    TempFile temp = written_temp(destination, "new");
+    ASSERT_NE(temp.stream, nullptr);
+    EXPECT_TRUE(commit_temp(temp, destination.c_str()));
     EXPECT_EQ(test_files::read(destination), "new");
-    EXPECT_FALSE(test_files::exists(temp));
+    EXPECT_FALSE(test_files::exists(temp.path));
 }
 
-TEST(Replace, TakesANewName)
+TEST(Commit, TakesANewName)
 {
     const std::string destination = test_files::scratch_folder() + "\\dest.log";
-    const std::string temp = finished_temp(destination, "new");
-    ASSERT_FALSE(temp.empty());
-    EXPECT_TRUE(replace_file(temp, destination.c_str()));
+    TempFile temp = written_temp(destination, "new");
+    ASSERT_NE(temp.stream, nullptr);
+    EXPECT_TRUE(commit_temp(temp, destination.c_str()));
     EXPECT_EQ(test_files::read(destination), "new");
-    EXPECT_FALSE(test_files::exists(temp));
+    EXPECT_FALSE(test_files::exists(temp.path));
 }
 
-bool running_on_wine()
+TEST(Commit, KeepsTheDestinationsAttributes)
 {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-TEST(Replace, KeepsTheDestinationsAttributes)
-{
-    if (running_on_wine()) {
-        GTEST_SKIP() << "Wine's ReplaceFileA does not carry the attributes over";
-    }
     const std::string destination = test_files::scratch_folder() + "\\dest.log";
     test_files::write(destination, "old");
     ASSERT_NE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
-    const std::string temp = finished_temp(destination, "new");
-    ASSERT_FALSE(temp.empty());
-    EXPECT_TRUE(replace_file(temp, destination.c_str()));
+    TempFile temp = written_temp(destination, "new");
+    ASSERT_NE(temp.stream, nullptr);
+    EXPECT_TRUE(commit_temp(temp, destination.c_str()));
     EXPECT_EQ(test_files::read(destination), "new");
     const DWORD attributes = GetFileAttributesA(destination.c_str());
     EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << attributes;
@@ -382,42 +376,51 @@ TEST(Replace, KeepsTheDestinationsAttributes)
 
 // The flow with the source as its own destination: the source is closed
 // before the converted copy takes its name.
-TEST(Replace, ReplacesTheSourceOnceItIsClosed)
+TEST(Commit, ReplacesTheSourceOnceItIsClosed)
 {
     const std::string path = test_files::scratch_folder() + "\\log.txt";
     test_files::write(path, "a\r\nb");
     std::FILE* source = open_source(path.c_str());
     ASSERT_NE(source, nullptr);
-    std::string temp;
-    std::FILE* out = create_temp_beside(path.c_str(), temp);
-    ASSERT_NE(out, nullptr);
-    const std::string bytes = read_stream(source);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fwrite("!", 1, 1, out);
-    std::fclose(out);
+    TempFile temp = written_temp(path, read_stream(source) + "!");
+    ASSERT_NE(temp.stream, nullptr);
     std::fclose(source);
-    EXPECT_TRUE(replace_file(temp, path.c_str()));
+    EXPECT_TRUE(commit_temp(temp, path.c_str()));
     EXPECT_EQ(test_files::read(path), "a\r\nb!");
 }
 
 // A destination that another program holds open, without letting it be
 // deleted, keeps its bytes; the temporary file stays for the caller to
 // discard.
-TEST(Replace, FailsWhileTheDestinationIsHeld)
+TEST(Commit, FailsWhileTheDestinationIsHeld)
 {
     const std::string destination = test_files::scratch_folder() + "\\dest.log";
     test_files::write(destination, "old");
-    const std::string temp = finished_temp(destination, "new");
-    ASSERT_FALSE(temp.empty());
+    TempFile temp = written_temp(destination, "new");
+    ASSERT_NE(temp.stream, nullptr);
     const HANDLE holder = CreateFileA(destination.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(replace_file(temp, destination.c_str()));
+    EXPECT_FALSE(commit_temp(temp, destination.c_str()));
     CloseHandle(holder);
     EXPECT_EQ(test_files::read(destination), "old");
-    EXPECT_EQ(test_files::read(temp), "new");
-    discard_file(temp);
-    EXPECT_FALSE(test_files::exists(temp));
+    EXPECT_EQ(test_files::read(temp.path), "new");
+    discard_temp(temp);
+    EXPECT_FALSE(test_files::exists(temp.path));
+}
+
+// The system's words for a failure go into a message box as a paragraph of
+// their own: no line end or trailing space of FormatMessageA's is kept.
+TEST(SystemError, IsDescribedWithoutTheLineEnd)
+{
+    EXPECT_EQ(describe_system_error(0), "");
+    for (const DWORD error : {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_PATH_NOT_FOUND}) {
+        const std::string words = describe_system_error(error);
+        ASSERT_FALSE(words.empty()) << error;
+        EXPECT_NE(words.back(), '\n') << error;
+        EXPECT_NE(words.back(), '\r') << error;
+        EXPECT_NE(words.back(), ' ') << error;
+    }
 }
 
 }  // namespace

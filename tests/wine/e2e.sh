@@ -265,11 +265,14 @@ cancel() {
 # Confirms the closing message box, after checking that it is the one
 # expected: done or failed. Wine logs each message box's text.
 confirm_message() {
-  local box text=$DONE_TEXT
+  local box text=$DONE_TEXT pattern
   [ "$1" = failed ] && text=$FAILED_TEXT
+  # A failure box adds the system's reason, a paragraph of its own.
+  pattern="MSGBOX_OnInit L\"$text\""
+  [ "$1" = failed ] && pattern="MSGBOX_OnInit L\"$text\\\\n\\\\n[^\"]+\""
   box=$(await_window "$CAPTION") || { give_up "no message box '$CAPTION'"; return 1; }
   settled_shot message
-  grep -qF "MSGBOX_OnInit L\"$text\"" "$log.log" || fail "the message box does not say: $text"
+  grep -qE "$pattern" "$log.log" || fail "the message box does not say: $text"
   keys "$box" Return || give_up "the message box stayed"
 }
 

@@ -1,6 +1,10 @@
 #include "platform/platform.h"
+#include "named_temp.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -61,6 +65,173 @@ mode_t default_mode()
     return 0666 & ~mask;
 }
 
+// File systems without unnamed temporary files say so in one of these ways.
+bool refuses_unnamed_files(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The name of a named temporary file, kept where a signal handler can read
+// it: an interrupted run removes the file before it ends.
+char pending_name[PATH_MAX];
+const int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_pending_and_stop(int signal)
+{
+    if (pending_name[0] != '\0') {
+        unlink(pending_name);
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    raise(signal);  // delivered on return, ending the run as the signal would have
+}
+
+// Signals that the program ignores, such as a hang-up under nohup, stay
+// ignored.
+void watch_interruptions()
+{
+    static bool watching = false;
+    if (watching) {
+        return;
+    }
+    watching = true;
+    for (const int signal : INTERRUPTIONS) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+            action.sa_handler = remove_pending_and_stop;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = 0;
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+// Holds the interruptions back while the pending name and the file it names
+// change together, so that the handler never sees one without the other.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : INTERRUPTIONS) {
+            sigaddset(&held, signal);
+        }
+        sigprocmask(SIG_BLOCK, &held, &previous);
+    }
+    ~InterruptionsHeld()
+    {
+        const int reason = errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        errno = reason;
+    }
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+    sigset_t previous;
+};
+
+void set_pending(const std::string& name)
+{
+    const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
+    std::memcpy(pending_name, name.data(), length);
+    pending_name[length] = '\0';
+}
+
+// Creates a hidden file with a fresh name in `folder`, for file systems that
+// cannot make an unnamed one; an interruption removes it.
+int create_named(const std::string& folder, std::string& name)
+{
+    if (folder.size() + sizeof "/.albinate-XXXXXX" > sizeof pending_name) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    watch_interruptions();
+    InterruptionsHeld held;
+    std::string pattern = folder + "/.albinate-XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        name = pattern;
+        set_pending(name);
+    }
+    return fd;
+}
+
+// Removes a named temporary file; an empty name stands for an unnamed one,
+// which vanished with its last descriptor.
+void remove_named(const std::string& name)
+{
+    if (name.empty()) {
+        return;
+    }
+    InterruptionsHeld held;
+    unlink(name.c_str());
+    pending_name[0] = '\0';
+}
+
+bool rename_named(const std::string& name, const std::string& target)
+{
+    InterruptionsHeld held;
+    if (std::rename(name.c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    pending_name[0] = '\0';
+    return true;
+}
+
+bool close_stream(TempFile& temp)
+{
+    std::FILE* stream = temp.stream;
+    temp.stream = nullptr;
+    return stream == nullptr || std::fclose(stream) == 0;
+}
+
+// Names an open unnamed file, through /proc, as any user may.
+bool link_open_file(int fd, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A new destination is the file's first name. An existing one is replaced
+// in one step: the file takes a fresh hidden name beside it, then renames
+// over it.
+bool link_into_place(int fd, const std::string& target)
+{
+    if (link_open_file(fd, target)) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    std::string name;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = folder_of(target) + "/.albinate-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        watch_interruptions();
+        InterruptionsHeld held;
+        if (link_open_file(fd, name)) {
+            set_pending(name);
+            break;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+        name.clear();
+    }
+    if (name.empty()) {
+        return false;
+    }
+    if (rename_named(name, target)) {
+        return true;
+    }
+    const int reason = errno;
+    remove_named(name);
+    errno = reason;
+    return false;
+}
+
 }  // namespace
 
 std::FILE* open_source(const char* path)
@@ -79,38 +250,82 @@ std::FILE* open_stream_destination(const char* path)
     return buffered(std::fopen(path, "wb"));
 }
 
-std::FILE* create_temp_beside(const char* path, std::string& temp_path)
+namespace {
+
+// The file is unnamed where the system allows it and `unnamed` is true.
+TempFile create_temp(const char* path, bool unnamed)
 {
     const std::string target = resolve(path);
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists && access(target.c_str(), W_OK) != 0) {
-        return nullptr;  // renaming would get round the file's own protection
+        return {};  // renaming would get round the file's own protection
     }
-    std::string name = folder_of(target) + "/.albinate-XXXXXX";
-    const int fd = mkstemp(name.data());
+    const std::string folder = folder_of(target);
+    TempFile temp;
+    // An unnamed file is named later through /proc; without /proc, a named
+    // file is the one that can be finished.
+    unnamed = unnamed && access("/proc/self/fd", X_OK) == 0;
+    int fd = unnamed ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    if (fd < 0 && (!unnamed || refuses_unnamed_files(errno))) {
+        fd = create_named(folder, temp.path);
+    }
     if (fd < 0) {
-        return nullptr;
+        return {};
     }
     const mode_t mode = exists ? (info.st_mode & 07777) : default_mode();
-    std::FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
-    if (stream == nullptr) {
+    temp.stream = fchmod(fd, mode) == 0 ? buffered(fdopen(fd, "wb")) : nullptr;
+    if (temp.stream == nullptr) {
+        const int reason = errno;
         close(fd);
-        unlink(name.c_str());
-        return nullptr;
+        remove_named(temp.path);
+        errno = reason;
+        return {};
     }
-    temp_path = name;
-    return buffered(stream);
+    return temp;
 }
 
-bool replace_file(const std::string& temp_path, const char* path)
+}  // namespace
+
+TempFile create_temp_beside(const char* path)
 {
-    return std::rename(temp_path.c_str(), resolve(path).c_str()) == 0;
+    return create_temp(path, true);
 }
 
-void discard_file(const std::string& path)
+TempFile create_named_temp_beside(const char* path)
 {
-    unlink(path.c_str());
+    return create_temp(path, false);
+}
+
+bool commit_temp(TempFile& temp, const char* path)
+{
+    const std::string target = resolve(path);
+    if (!temp.path.empty()) {
+        return close_stream(temp) && rename_named(temp.path, target);
+    }
+    // The unnamed file can only be linked while open: a copy of its
+    // descriptor outlives the stream, whose closing reports any late write
+    // failure first.
+    const int fd = fcntl(fileno(temp.stream), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        const int reason = errno;
+        close_stream(temp);
+        errno = reason;
+        return false;
+    }
+    const bool done = close_stream(temp) && link_into_place(fd, target);
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+    return done;
+}
+
+void discard_temp(TempFile& temp)
+{
+    const int reason = errno;
+    close_stream(temp);
+    remove_named(temp.path);
+    errno = reason;
 }
 
 bool same_file(std::FILE* a, std::FILE* b)
@@ -124,6 +339,11 @@ bool same_file(std::FILE* a, std::FILE* b)
 SystemError last_system_error()
 {
     return static_cast<SystemError>(errno);
+}
+
+SystemError out_of_memory_error()
+{
+    return ENOMEM;
 }
 
 std::string describe_system_error(SystemError error)

@@ -55,10 +55,10 @@ bool is_null_device(int fd)
 
 State probe_state()
 {
-    if (isatty(TRACE_FD) != 0 || errno == EBADF || is_null_device(TRACE_FD)) {
-        return State::off;
-    }
-    return State::on;
+    const int caller_error = errno;  // the caller's failure keeps its reason
+    const bool off = isatty(TRACE_FD) != 0 || errno == EBADF || is_null_device(TRACE_FD);
+    errno = caller_error;
+    return off ? State::off : State::on;
 }
 
 bool wait_writable()
@@ -71,6 +71,7 @@ bool wait_writable()
 // given up on: the trace has no reader to report to.
 void write_pieces()
 {
+    const int caller_error = errno;  // the caller's failure keeps its reason
     iovec* next = pieces;
     int left = piece_count;
     while (left > 0) {
@@ -80,7 +81,7 @@ void write_pieces()
                 continue;
             }
             state = State::off;
-            return;
+            break;
         }
         auto rest = static_cast<std::size_t>(written);
         while (left > 0 && rest >= next->iov_len) {
@@ -93,6 +94,7 @@ void write_pieces()
             next->iov_len -= rest;
         }
     }
+    errno = caller_error;
 }
 
 // Writes the batch. The open run stays where it is in the buffer.

@@ -3,7 +3,9 @@
 // writing it, and anyone may read what is being written.
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 
@@ -21,11 +23,6 @@ std::FILE* open_shared(const char* path, const char* mode)
         std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER);
     }
     return stream;
-}
-
-bool exists(const char* path)
-{
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool is_read_only(const char* path)
@@ -70,6 +67,52 @@ bool finish_replace(const std::string& temp_path, const char* path)
            MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Sets or clears the mark that has Windows delete the file when its last
+// handle closes.
+bool mark_for_deletion(HANDLE handle, bool marked)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = marked ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A buffered binary stream that owns `handle`; null on failure, with the
+// handle still the caller's.
+std::FILE* stream_on(HANDLE handle)
+{
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);  // also closes the handle
+        return nullptr;
+    }
+    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER);
+    return stream;
+}
+
+// Attributes such as hidden or archive belong to the destination and stay
+// with it; some ReplaceFileA versions (Wine's among them) do not carry them
+// over, so they are set again afterwards.
+bool replace_file(const std::string& temp_path, const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+    }
+    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+    if (ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
+        !finish_replace(temp_path, path)) {
+        return false;
+    }
+    if (GetFileAttributesA(path) != attributes) {
+        SetFileAttributesA(path, attributes);
+    }
+    return true;
+}
+
 bool file_identity(std::FILE* stream, BY_HANDLE_FILE_INFORMATION& info)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -108,39 +151,65 @@ std::FILE* open_stream_destination(const char* path)
     return open_shared(path, "wb");
 }
 
-std::FILE* create_temp_beside(const char* path, std::string& temp_path)
+// The temporary file is marked for deletion as soon as it is open, so that
+// Windows removes it when its handle closes, however the program ends; the
+// mark is cleared only once the file is complete. The file is written through
+// our own handle, since the C runtime cannot ask for the right to delete.
+TempFile create_temp_beside(const char* path)
 {
     if (is_read_only(path)) {
-        return nullptr;  // replacing it would get round the file's own protection
+        SetLastError(ERROR_ACCESS_DENIED);
+        return {};  // replacing it would get round the file's own protection
     }
     char name[MAX_PATH];
     if (GetTempFileNameA(folder_of(path).c_str(), "alb", 0, name) == 0) {
-        return nullptr;
+        return {};
     }
-    std::FILE* stream = open_shared(name, "wb");
-    if (stream == nullptr) {
+    const HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE || !mark_for_deletion(handle, true)) {
+        const DWORD reason = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
         DeleteFileA(name);
-        return nullptr;
+        SetLastError(reason);
+        return {};
     }
-    temp_path = name;
-    return stream;
+    std::FILE* stream = stream_on(handle);
+    if (stream == nullptr) {
+        CloseHandle(handle);  // the mark removes the file
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return {};
+    }
+    return TempFile{stream, name, handle};
 }
 
 // ReplaceFileA keeps what belongs to the old file rather than to its bytes:
 // attributes, security, creation time, short name. A new name is a move.
-bool replace_file(const std::string& temp_path, const char* path)
+bool commit_temp(TempFile& temp, const char* path)
 {
-    if (!exists(path)) {
-        return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool kept = std::fflush(temp.stream) == 0 && mark_for_deletion(temp.handle, false);
+    const DWORD reason = GetLastError();
+    const bool closed = std::fclose(temp.stream) == 0;
+    temp.stream = nullptr;
+    if (!kept) {
+        SetLastError(reason);
+        return false;
     }
-    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    return ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) != 0 ||
-           finish_replace(temp_path, path);
+    return closed && replace_file(temp.path, path);
 }
 
-void discard_file(const std::string& path)
+void discard_temp(TempFile& temp)
 {
-    DeleteFileA(path.c_str());
+    const DWORD reason = GetLastError();
+    if (temp.stream != nullptr) {
+        std::fclose(temp.stream);
+        temp.stream = nullptr;
+    }
+    DeleteFileA(temp.path.c_str());
+    SetLastError(reason);
 }
 
 // The volume serial number and the file index name a file whatever path, case,
@@ -162,6 +231,11 @@ SystemError last_system_error()
 
 // FormatMessageA speaks the user's language and ends its text in CR LF (and
 // often a full stop before it); the line end goes, the stop stays.
+SystemError out_of_memory_error()
+{
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
 std::string describe_system_error(SystemError error)
 {
     if (error == 0) {

@@ -43,7 +43,9 @@ bool trace_wanted()
         return true;  // no kernel call: the flag sits in the process's own memory
     }
     if (listener == Listener::unknown) {
+        const DWORD caller_error = GetLastError();  // a failed read keeps its reason
         listener = listener_present() ? Listener::present : Listener::absent;
+        SetLastError(caller_error);
     }
     return listener == Listener::present;
 }
@@ -51,7 +53,9 @@ bool trace_wanted()
 void trace_send(std::string_view head, std::string_view tail)
 {
     joined.assign(head).append(tail);
+    const DWORD caller_error = GetLastError();  // the caller's failure keeps its reason
     OutputDebugStringA(joined.c_str());
+    SetLastError(caller_error);
 }
 
 // Nothing is held back: every string has gone out when trace_send returns.
@@ -64,5 +68,7 @@ void trace_finish()
 
 void debug_trace(const char* text)
 {
+    const DWORD caller_error = GetLastError();
     OutputDebugStringA(text);
+    SetLastError(caller_error);
 }
