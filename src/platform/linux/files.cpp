@@ -23,19 +23,6 @@ std::FILE* buffered(std::FILE* stream)
     return stream;
 }
 
-// The file a destination name stands for: a link is followed, so that the
-// replacement lands where writing to the name would have.
-std::string resolve(const char* path)
-{
-    char* real = realpath(path, nullptr);
-    if (real == nullptr) {
-        return path;
-    }
-    std::string resolved{real};
-    std::free(real);
-    return resolved;
-}
-
 // The path of an existing file or folder with every link, "." and ".."
 // resolved; empty, with errno set, when there is none.
 std::string resolve_existing(const char* path)
@@ -47,6 +34,15 @@ std::string resolve_existing(const char* path)
     std::string resolved{real};
     std::free(real);
     return resolved;
+}
+
+// The file a destination name stands for: a link is followed, so that the
+// replacement lands where writing to the name would have. A name that does
+// not exist yet stands for itself.
+std::string resolve(const char* path)
+{
+    const std::string resolved = resolve_existing(path);
+    return resolved.empty() ? std::string{path} : resolved;
 }
 
 std::string folder_of(const std::string& path)
