@@ -34,7 +34,7 @@ start() {
 # run ANSWERS [FOLDER]: runs the program in FOLDER (default $dir) with the
 # answers on standard input; sets $status, $out (stdout) and $dir/trace.
 run() {
-  out=$(cd "${2:-$dir}" && printf "$1" | timeout 20 "$program" 2>"$dir/trace")
+  out=$(cd "${2:-$dir}" && printf "$1" | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>"$dir/trace")
   status=$?
 }
 

@@ -14,3 +14,5 @@ struct DialogBackend {
 
 // Questions and answers on standard output and standard input.
 const DialogBackend& terminal_dialogs();
+// GTK 3 windows; usable once start_gtk() has succeeded.
+const DialogBackend& gtk_dialogs();

@@ -1,0 +1,200 @@
+// GTK 3 windows for the Windows dialogs and message box. The file dialogs
+// are GtkFileChooserNative, so that desktops with a file chooser portal
+// (sandboxed apps, KDE) show their own dialog, and others get GTK's. GTK must
+// have been started (start_gtk) before any of these is shown.
+#include "dialogs.h"
+#include "gtk_session.h"
+
+#include <cctype>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <string>
+
+namespace {
+
+// A glob that matches `pattern` in any letter case, as Windows filters do:
+// "*.txt" becomes "*.[tT][xX][tT]".
+std::string any_case(const std::string& pattern)
+{
+    std::string glob;
+    for (const char c : pattern) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u) != 0) {
+            glob += '[';
+            glob += static_cast<char>(std::tolower(u));
+            glob += static_cast<char>(std::toupper(u));
+            glob += ']';
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
+// One GTK filter for a Windows pair: the description, and the pattern list
+// split at ';' with its empty patterns dropped.
+GtkFileFilter* make_filter(const char* description, const char* patterns)
+{
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, description);
+    const std::string list = patterns;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        if (end > start) {
+            gtk_file_filter_add_pattern(filter, any_case(list.substr(start, end - start)).c_str());
+        }
+        start = end + 1;
+    }
+    return filter;
+}
+
+// Adds the record's filter list (pairs of NUL-terminated strings, ended by
+// an empty string) and selects the pair numbered nFilterIndex, counted from
+// 1; 0 or a number past the end selects the first.
+void add_filters(GtkFileChooser* chooser, const OPENFILENAMEA& record)
+{
+    if (record.lpstrFilter == nullptr) {
+        return;
+    }
+    DWORD number = 0;
+    for (const char* entry = record.lpstrFilter; *entry != '\0';) {
+        const char* patterns = entry + std::strlen(entry) + 1;
+        GtkFileFilter* filter = make_filter(entry, patterns);
+        gtk_file_chooser_add_filter(chooser, filter);
+        ++number;
+        if (number == 1 || number == record.nFilterIndex) {
+            gtk_file_chooser_set_filter(chooser, filter);
+        }
+        entry = patterns + std::strlen(patterns) + 1;
+    }
+}
+
+// Starts the save dialog in the proposal's folder, with its name.
+void propose(GtkFileChooser* chooser, const char* proposal)
+{
+    if (proposal == nullptr || *proposal == '\0') {
+        return;
+    }
+    gchar* full = g_canonicalize_filename(proposal, nullptr);
+    gchar* folder = g_path_get_dirname(full);
+    gchar* name = g_path_get_basename(full);
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    if (g_utf8_validate(name, -1, nullptr)) {
+        gtk_file_chooser_set_current_name(chooser, name);
+    } else {
+        // The name field takes UTF-8 text only; a name in another encoding
+        // is selected by its path instead, which keeps its bytes.
+        gtk_file_chooser_set_filename(chooser, full);
+    }
+    g_free(name);
+    g_free(folder);
+    g_free(full);
+}
+
+// Puts the chosen path into the record's buffer; a path that does not fit
+// fails the dialog, as on Windows.
+BOOL deliver(OPENFILENAMEA& record, const char* path)
+{
+    const std::size_t length = std::strlen(path);
+    if (length + 1 > record.nMaxFile) {
+        return 0;
+    }
+    std::memcpy(record.lpstrFile, path, length + 1);
+    return 1;
+}
+
+// Shows a file dialog and, when the user accepts a local file, delivers its
+// path.
+BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const char* accept)
+{
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(record.lpstrTitle, nullptr, action, accept, "_Cancelar");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    add_filters(chooser, record);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        propose(chooser, record.lpstrFile);
+        gtk_file_chooser_set_do_overwrite_confirmation(
+            chooser, (record.Flags & OFN_OVERWRITEPROMPT) != 0 ? TRUE : FALSE);
+    }
+    BOOL chosen = 0;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* path = gtk_file_chooser_get_filename(chooser);
+        chosen = path != nullptr && deliver(record, path);
+        g_free(path);
+    }
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+    g_object_unref(dialog);
+    settle_gtk();
+    return chosen;
+}
+
+// The open dialog only ever accepts an existing file.
+BOOL open_file(OPENFILENAMEA* record)
+{
+    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir");
+}
+
+BOOL save_file(OPENFILENAMEA* record)
+{
+    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar");
+}
+
+GtkMessageType kind_of(UINT type)
+{
+    switch (type & 0xF0U) {
+    case MB_ICONERROR:
+        return GTK_MESSAGE_ERROR;
+    case MB_ICONINFORMATION:
+        return GTK_MESSAGE_INFO;
+    default:
+        return GTK_MESSAGE_OTHER;
+    }
+}
+
+// GTK no longer draws the icon of a message's kind by itself; it is put back
+// in front of the text, as the Windows message box shows it.
+void show_icon(GtkWidget* dialog, GtkMessageType kind)
+{
+    const char* name = kind == GTK_MESSAGE_ERROR  ? "dialog-error"
+                       : kind == GTK_MESSAGE_INFO ? "dialog-information"
+                                                  : nullptr;
+    if (name == nullptr) {
+        return;
+    }
+    GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* row = gtk_widget_get_parent(text_area);
+    GtkWidget* icon = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+}
+
+// A modal, centred message with an OK button. Closing the window counts as
+// OK, as it does for a Windows message box with only that button.
+int message_box(LPCSTR text, LPCSTR caption, UINT type)
+{
+    const GtkMessageType kind = kind_of(type);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK,
+                                               "%s", text != nullptr ? text : "");
+    show_icon(dialog, kind);
+    gtk_window_set_title(GTK_WINDOW(dialog), caption != nullptr ? caption : "");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    settle_gtk();
+    return IDOK;
+}
+
+}  // namespace
+
+const DialogBackend& gtk_dialogs()
+{
+    static const DialogBackend backend{open_file, save_file, message_box};
+    return backend;
+}
