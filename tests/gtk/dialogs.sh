@@ -125,29 +125,45 @@ focus() {
   sleep 0.2
 }
 
-# A window of the program other than the one with title $1: the question GTK
-# asks before replacing a file.
+# other_window WINDOW: waits for a window of the program other than WINDOW
+# (the dialog GTK asks its questions over) and gives it the keyboard.
 other_window() {
   local tries=0 found
   window=""
   while [ -z "$window" ] && [ $tries -lt 100 ]; do
     for found in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [ "$(xdotool getwindowname "$found")" != "$1" ] && window=$found
+      [ "$found" != "$1" ] && window=$found
     done
     sleep 0.2
     tries=$((tries + 1))
   done
   if [ -z "$window" ]; then
-    fail "no second window beside '$1'"
+    fail "no second window beside $1"
     return 1
   fi
   focus
 }
 
-# No window of the program stays or turns up.
+# The program's windows go within a few seconds (and finish then checks
+# that no new one kept the program running).
 expect_no_window() {
-  sleep 0.5
-  [ -z "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ] || fail "a window is still open"
+  local tries=0
+  while [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 50 ] && fail "a window is still open" && return
+    sleep 0.1
+  done
+}
+
+# $window sits in the middle of the screen (give or take a pixel).
+expect_centred() {
+  local X Y WIDTH HEIGHT SCREEN width height
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH height=$HEIGHT
+  read -r WIDTH HEIGHT < <(xdotool getdisplaygeometry)
+  [ $(((2 * X + width - WIDTH) / 2)) -ge -1 ] && [ $(((2 * X + width - WIDTH) / 2)) -le 1 ] &&
+    [ $(((2 * Y + height - HEIGHT) / 2)) -ge -1 ] && [ $(((2 * Y + height - HEIGHT) / 2)) -le 1 ] ||
+    fail "window at $X,$Y size ${width}x$height is not centred on ${WIDTH}x$HEIGHT"
 }
 
 shot() { timeout 20 import -window "$window" "$shots/$current-$1.png" || fail "no screenshot $1"; }
@@ -197,7 +213,7 @@ start accept_proposal
 launch
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && shot save && keys Return
-window "$CAPTION" && shot message && keys Return
+window "$CAPTION" && shot message && expect_centred && keys Return
 finish
 expect_status 0
 expect_converted "$proposal"
@@ -209,7 +225,7 @@ cp "$work/old" "$proposal"
 launch
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && keys Return
-other_window "$SAVE_TITLE" && shot question && keys Return
+other_window "$window" && shot question && keys Return
 window "$CAPTION" && keys Return
 finish
 expect_status 0
@@ -220,7 +236,7 @@ cp "$work/old" "$proposal"
 launch
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && keys Return
-other_window "$SAVE_TITLE" && keys Escape
+other_window "$window" && keys Escape
 window "$SAVE_TITLE" && type_text "other.txt" && keys Return
 window "$CAPTION" && keys Return
 finish
@@ -234,7 +250,7 @@ python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])'
 launch
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && keys Return
-other_window "$SAVE_TITLE" && keys Return
+other_window "$window" && keys Return
 window "$CAPTION" && shot error && keys Escape
 finish
 expect_status 1
@@ -249,6 +265,10 @@ for dialog in open save; do
     open_path "$dir/monday.txt"
     window "$SAVE_TITLE" && keys Escape
   else
+    # A file that does not exist is refused with a warning, and the dialog
+    # comes back.
+    open_path "$dir/missing.txt"
+    other_window "$window" && shot refusal && keys Return
     window "$OPEN_TITLE" && keys Escape
   fi
   expect_no_window

@@ -95,6 +95,51 @@ void propose(GtkFileChooser* chooser, const char* proposal)
     g_free(full);
 }
 
+GtkMessageType kind_of(UINT type)
+{
+    switch (type & 0xF0U) {
+    case MB_ICONERROR:
+        return GTK_MESSAGE_ERROR;
+    case MB_ICONINFORMATION:
+        return GTK_MESSAGE_INFO;
+    default:
+        return GTK_MESSAGE_OTHER;
+    }
+}
+
+// GTK no longer draws the icon of a message's kind by itself; it is put back
+// in front of the text, as the Windows message box shows it.
+void show_icon(GtkWidget* dialog, GtkMessageType kind)
+{
+    const char* name = kind == GTK_MESSAGE_ERROR     ? "dialog-error"
+                       : kind == GTK_MESSAGE_WARNING ? "dialog-warning"
+                       : kind == GTK_MESSAGE_INFO    ? "dialog-information"
+                                                     : nullptr;
+    if (name == nullptr) {
+        return;
+    }
+    GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* row = gtk_widget_get_parent(text_area);
+    GtkWidget* icon = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+}
+
+// A modal, centred message with an OK button and the icon of its kind.
+void show_message(const char* text, const char* title, GtkMessageType kind)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK,
+                                               "%s", text != nullptr ? text : "");
+    show_icon(dialog, kind);
+    gtk_window_set_title(GTK_WINDOW(dialog), title != nullptr ? title : "");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    settle_gtk();
+}
+
 // Puts the chosen path into the record's buffer; a path that does not fit
 // fails the dialog, as on Windows.
 BOOL deliver(OPENFILENAMEA& record, const char* path)
@@ -107,8 +152,37 @@ BOOL deliver(OPENFILENAMEA& record, const char* path)
     return 1;
 }
 
-// Shows a file dialog and, when the user accepts a local file, delivers its
-// path.
+bool folder_exists(const char* path)
+{
+    gchar* folder = g_path_get_dirname(path);
+    const bool found = g_file_test(folder, G_FILE_TEST_IS_DIR) != FALSE;
+    g_free(folder);
+    return found;
+}
+
+// The reason the open dialog refuses a chosen path, or null. GTK's chooser
+// takes any name typed into its location field, existing or not.
+const char* open_refusal(const char* path, DWORD flags)
+{
+    if (path == nullptr) {
+        return "Eso no es un archivo.";
+    }
+    if ((flags & OFN_FILEMUSTEXIST) != 0) {
+        if (!g_file_test(path, G_FILE_TEST_EXISTS)) {
+            return "No existe ese archivo.";
+        }
+        if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+            return "Eso no es un archivo.";
+        }
+    }
+    if ((flags & OFN_PATHMUSTEXIST) != 0 && !folder_exists(path)) {
+        return "No existe esa carpeta.";
+    }
+    return nullptr;
+}
+
+// Shows a file dialog until the user cancels or picks a path the record
+// allows; a refused path is explained, and the dialog shown again.
 BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const char* accept)
 {
     GtkFileChooserNative* dialog =
@@ -122,10 +196,18 @@ BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const c
             chooser, (record.Flags & OFN_OVERWRITEPROMPT) != 0 ? TRUE : FALSE);
     }
     BOOL chosen = 0;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    while (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         gchar* path = gtk_file_chooser_get_filename(chooser);
-        chosen = path != nullptr && deliver(record, path);
+        const char* refusal = action == GTK_FILE_CHOOSER_ACTION_OPEN
+                                  ? open_refusal(path, record.Flags)
+                                  : (path == nullptr ? "Eso no es un archivo." : nullptr);
+        if (refusal == nullptr) {
+            chosen = deliver(record, path);
+            g_free(path);
+            break;
+        }
         g_free(path);
+        show_message(refusal, record.lpstrTitle, GTK_MESSAGE_WARNING);
     }
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
     g_object_unref(dialog);
@@ -144,50 +226,11 @@ BOOL save_file(OPENFILENAMEA* record)
     return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar");
 }
 
-GtkMessageType kind_of(UINT type)
-{
-    switch (type & 0xF0U) {
-    case MB_ICONERROR:
-        return GTK_MESSAGE_ERROR;
-    case MB_ICONINFORMATION:
-        return GTK_MESSAGE_INFO;
-    default:
-        return GTK_MESSAGE_OTHER;
-    }
-}
-
-// GTK no longer draws the icon of a message's kind by itself; it is put back
-// in front of the text, as the Windows message box shows it.
-void show_icon(GtkWidget* dialog, GtkMessageType kind)
-{
-    const char* name = kind == GTK_MESSAGE_ERROR  ? "dialog-error"
-                       : kind == GTK_MESSAGE_INFO ? "dialog-information"
-                                                  : nullptr;
-    if (name == nullptr) {
-        return;
-    }
-    GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
-    GtkWidget* row = gtk_widget_get_parent(text_area);
-    GtkWidget* icon = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
-    gtk_widget_set_valign(icon, GTK_ALIGN_START);
-    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
-    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
-    gtk_widget_show(icon);
-}
-
-// A modal, centred message with an OK button. Closing the window counts as
-// OK, as it does for a Windows message box with only that button.
+// Closing the window counts as OK, as it does for a Windows message box with
+// only that button.
 int message_box(LPCSTR text, LPCSTR caption, UINT type)
 {
-    const GtkMessageType kind = kind_of(type);
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK,
-                                               "%s", text != nullptr ? text : "");
-    show_icon(dialog, kind);
-    gtk_window_set_title(GTK_WINDOW(dialog), caption != nullptr ? caption : "");
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    settle_gtk();
+    show_message(text, caption, kind_of(type));
     return IDOK;
 }
 
