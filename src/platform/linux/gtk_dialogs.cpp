@@ -3,75 +3,13 @@
 // (sandboxed apps, KDE) show their own dialog, and others get GTK's. GTK must
 // have been started (start_gtk) before any of these is shown.
 #include "dialogs.h"
+#include "gtk_file_filters.h"
 #include "gtk_session.h"
 
-#include <cctype>
 #include <cstring>
 #include <gtk/gtk.h>
-#include <string>
 
 namespace {
-
-// A glob that matches `pattern` in any letter case, as Windows filters do:
-// "*.txt" becomes "*.[tT][xX][tT]".
-std::string any_case(const std::string& pattern)
-{
-    std::string glob;
-    for (const char c : pattern) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalpha(u) != 0) {
-            glob += '[';
-            glob += static_cast<char>(std::tolower(u));
-            glob += static_cast<char>(std::toupper(u));
-            glob += ']';
-        } else {
-            glob += c;
-        }
-    }
-    return glob;
-}
-
-// One GTK filter for a Windows pair: the description, and the pattern list
-// split at ';' with its empty patterns dropped.
-GtkFileFilter* make_filter(const char* description, const char* patterns)
-{
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, description);
-    const std::string list = patterns;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos) {
-            end = list.size();
-        }
-        if (end > start) {
-            gtk_file_filter_add_pattern(filter, any_case(list.substr(start, end - start)).c_str());
-        }
-        start = end + 1;
-    }
-    return filter;
-}
-
-// Adds the record's filter list (pairs of NUL-terminated strings, ended by
-// an empty string) and selects the pair numbered nFilterIndex, counted from
-// 1; 0 or a number past the end selects the first.
-void add_filters(GtkFileChooser* chooser, const OPENFILENAMEA& record)
-{
-    if (record.lpstrFilter == nullptr) {
-        return;
-    }
-    DWORD number = 0;
-    for (const char* entry = record.lpstrFilter; *entry != '\0';) {
-        const char* patterns = entry + std::strlen(entry) + 1;
-        GtkFileFilter* filter = make_filter(entry, patterns);
-        gtk_file_chooser_add_filter(chooser, filter);
-        ++number;
-        if (number == 1 || number == record.nFilterIndex) {
-            gtk_file_chooser_set_filter(chooser, filter);
-        }
-        entry = patterns + std::strlen(patterns) + 1;
-    }
-}
 
 // Starts the save dialog in the proposal's folder, with its name.
 void propose(GtkFileChooser* chooser, const char* proposal)
