@@ -168,6 +168,25 @@ expect_centred() {
 
 shot() { timeout 20 import -window "$window" "$shots/$current-$1.png" || fail "no screenshot $1"; }
 keys() { xdotool key --clearmodifiers --delay 50 "$@"; }
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
+# press KEY: presses KEY in $window until the program's windows change (it
+# closed, or another opened over it). On a busy machine GTK may drop a key
+# that arrives while it is still setting the window up, so a key that
+# changed nothing within a few seconds is pressed again.
+press() {
+  local before attempt tries
+  before=$(visible_windows)
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    keys "$1"
+    for tries in $(seq 30); do
+      sleep 0.1
+      [ "$(visible_windows)" != "$before" ] && return 0
+    done
+  done
+  fail "$1 changed nothing"
+  return 1
+}
 # Types into the focused field, replacing what it holds.
 type_text() {
   keys ctrl+a
@@ -180,7 +199,7 @@ open_path() {
   keys ctrl+l
   type_text "$1"
   shot open
-  keys Return
+  press Return
 }
 
 # Without a display: the terminal, unless windows are forced.
@@ -189,11 +208,15 @@ dir="$work/$current"
 mkdir -p "$dir"
 printf "$source_bytes" >"$dir/monday.txt"
 for display in "" ":none"; do
+  rm -f "$dir/monday (albinated).txt"
   out=$(cd "$dir" && printf 'monday.txt\n\n\n' |
-    DISPLAY=$display timeout 20 "$program" 2>/dev/null)
+    DISPLAY=$display timeout 20 "$program" 2>"$dir/trace")
   status=$?
   expect_status 0
   grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "DISPLAY='$display': no terminal question"
+  expect_converted "$dir/monday (albinated).txt"
+  # GTK's complaint about the display it could not open stays out of the trace.
+  expect_same "$dir/trace" "$work/expected-trace"
 done
 
 current=forced_gtk_without_display
@@ -212,8 +235,8 @@ grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "no terminal question"
 start accept_proposal
 launch
 open_path "$dir/monday.txt"
-window "$SAVE_TITLE" && shot save && keys Return
-window "$CAPTION" && shot message && expect_centred && keys Return
+window "$SAVE_TITLE" && shot save && press Return
+window "$CAPTION" && shot message && expect_centred && press Return
 finish
 expect_status 0
 expect_converted "$proposal"
@@ -224,9 +247,9 @@ start overwrite_yes
 cp "$work/old" "$proposal"
 launch
 open_path "$dir/monday.txt"
-window "$SAVE_TITLE" && keys Return
-other_window "$window" && shot question && keys Return
-window "$CAPTION" && keys Return
+window "$SAVE_TITLE" && press Return
+other_window "$window" && shot question && press Return
+window "$CAPTION" && press Return
 finish
 expect_status 0
 expect_converted "$proposal"
@@ -235,10 +258,10 @@ start overwrite_no_then_another_name
 cp "$work/old" "$proposal"
 launch
 open_path "$dir/monday.txt"
-window "$SAVE_TITLE" && keys Return
-other_window "$window" && keys Escape
-window "$SAVE_TITLE" && type_text "other.txt" && keys Return
-window "$CAPTION" && keys Return
+window "$SAVE_TITLE" && press Return
+other_window "$window" && press Escape
+window "$SAVE_TITLE" && type_text "other.txt" && press Return
+window "$CAPTION" && press Return
 finish
 expect_status 0
 expect_same "$proposal" "$work/old"
@@ -249,9 +272,9 @@ start failing_destination
 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$proposal"
 launch
 open_path "$dir/monday.txt"
-window "$SAVE_TITLE" && keys Return
-other_window "$window" && keys Return
-window "$CAPTION" && shot error && keys Escape
+window "$SAVE_TITLE" && press Return
+other_window "$window" && press Return
+window "$CAPTION" && shot error && press Escape
 finish
 expect_status 1
 [ -S "$proposal" ] || fail "the socket was replaced"
@@ -263,13 +286,13 @@ for dialog in open save; do
   launch
   if [ "$dialog" = save ]; then
     open_path "$dir/monday.txt"
-    window "$SAVE_TITLE" && keys Escape
+    window "$SAVE_TITLE" && press Escape
   else
     # A file that does not exist is refused with a warning, and the dialog
     # comes back.
     open_path "$dir/missing.txt"
-    other_window "$window" && shot refusal && keys Return
-    window "$OPEN_TITLE" && keys Escape
+    other_window "$window" && shot refusal && press Return
+    window "$OPEN_TITLE" && press Escape
   fi
   expect_no_window
   finish
