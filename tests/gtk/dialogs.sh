@@ -317,6 +317,16 @@ finish
 expect_status 0
 [ -e "$deep/monday (albinated).txt" ] && fail "converted a path that does not fit"
 
+# The same for the save dialog: nothing is written.
+start save_path_too_long
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && type_text "$(printf 'y%.0s' $(seq 240)).txt" && press Return
+expect_no_window
+finish
+expect_status 0
+expect_files "monday.txt|out|trace|"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; screenshots in $shots"
   exit 1
