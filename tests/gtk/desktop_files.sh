@@ -1,5 +1,5 @@
 # check_desktop_files ROOT: checks, below ROOT (an install prefix), the
-# program, the desktop entry (valid, and naming what the issue asks) and
+# program, the desktop entry (valid, with the keys menus and file managers use) and
 # every icon size drawn in data/icons, plus the scalable SVG. Needs $repo and
 # a fail function.
 check_desktop_files() {
