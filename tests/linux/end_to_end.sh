@@ -8,7 +8,6 @@ program=$(realpath "$1")
 repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
 trap 'rm -rf "$work"' EXIT
-export ALBINATE_DIALOGS=terminal  # the terminal questions, even where a desktop is reachable
 export LC_ALL=C  # the system's reasons for a failure in English, whatever the user's language
 
 failures=0
@@ -396,7 +395,7 @@ CASES
 start readme_twice
 mkdir "$dir/samples"
 cp "$repo/samples/build.log" "$dir/samples/"
-example=$(grep -m1 "^    printf .* | build/release/albinate" "$repo/README.md")
+example=$(grep -m1 "^    printf .* build/release/albinate" "$repo/README.md")
 [ -n "$example" ] || fail "README has no piped example"
 for round in first second; do
   out=$(cd "$dir" && PATH_TO_PROGRAM=$program timeout 20 bash -c "${example//build\/release\/albinate/\"\$PATH_TO_PROGRAM\"}")

@@ -41,3 +41,5 @@ const ProgressDisplay& gtk_progress();
 
 // The display that goes with the dialogs picked for this run.
 const ProgressDisplay& progress_display();
+// GTK 3 windows; usable once start_gtk() has succeeded.
+const DialogBackend& gtk_dialogs();

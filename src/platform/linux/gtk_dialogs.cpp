@@ -1,0 +1,181 @@
+// GTK 3 windows for the Windows dialogs and message box. The file dialogs
+// are GtkFileChooserNative, so that desktops with a file chooser portal
+// (sandboxed apps, KDE) show their own dialog, and others get GTK's. GTK must
+// have been started (start_gtk) before any of these is shown.
+#include "dialogs.h"
+#include "gtk_file_filters.h"
+#include "gtk_session.h"
+
+#include <cstring>
+#include <gtk/gtk.h>
+
+namespace {
+
+// Starts the save dialog in the proposal's folder, with its name.
+void propose(GtkFileChooser* chooser, const char* proposal)
+{
+    if (proposal == nullptr || *proposal == '\0') {
+        return;
+    }
+    gchar* full = g_canonicalize_filename(proposal, nullptr);
+    gchar* folder = g_path_get_dirname(full);
+    gchar* name = g_path_get_basename(full);
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    if (g_utf8_validate(name, -1, nullptr)) {
+        gtk_file_chooser_set_current_name(chooser, name);
+    } else {
+        // The name field takes UTF-8 text only; a name in another encoding
+        // is selected by its path instead, which keeps its bytes.
+        gtk_file_chooser_set_filename(chooser, full);
+    }
+    g_free(name);
+    g_free(folder);
+    g_free(full);
+}
+
+GtkMessageType kind_of(UINT type)
+{
+    switch (type & 0xF0U) {
+    case MB_ICONERROR:
+        return GTK_MESSAGE_ERROR;
+    case MB_ICONINFORMATION:
+        return GTK_MESSAGE_INFO;
+    default:
+        return GTK_MESSAGE_OTHER;
+    }
+}
+
+// GTK no longer draws the icon of a message's kind by itself; it is put back
+// in front of the text, as the Windows message box shows it.
+void show_icon(GtkWidget* dialog, GtkMessageType kind)
+{
+    const char* name = kind == GTK_MESSAGE_ERROR     ? "dialog-error"
+                       : kind == GTK_MESSAGE_WARNING ? "dialog-warning"
+                       : kind == GTK_MESSAGE_INFO    ? "dialog-information"
+                                                     : nullptr;
+    if (name == nullptr) {
+        return;
+    }
+    GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* row = gtk_widget_get_parent(text_area);
+    GtkWidget* icon = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+}
+
+// A modal, centred message with an OK button and the icon of its kind.
+void show_message(const char* text, const char* title, GtkMessageType kind)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK,
+                                               "%s", text != nullptr ? text : "");
+    show_icon(dialog, kind);
+    gtk_window_set_title(GTK_WINDOW(dialog), title != nullptr ? title : "");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    settle_gtk();
+}
+
+// Puts the chosen path into the record's buffer; a path that does not fit
+// fails the dialog, as on Windows.
+BOOL deliver(OPENFILENAMEA& record, const char* path)
+{
+    const std::size_t length = std::strlen(path);
+    if (length + 1 > record.nMaxFile) {
+        return 0;
+    }
+    std::memcpy(record.lpstrFile, path, length + 1);
+    return 1;
+}
+
+bool folder_exists(const char* path)
+{
+    gchar* folder = g_path_get_dirname(path);
+    const bool found = g_file_test(folder, G_FILE_TEST_IS_DIR) != FALSE;
+    g_free(folder);
+    return found;
+}
+
+// The reason the open dialog refuses a chosen path, or null. GTK's chooser
+// takes any name typed into its location field, existing or not.
+const char* open_refusal(const char* path, DWORD flags)
+{
+    if (path == nullptr) {
+        return "Eso no es un archivo.";
+    }
+    if ((flags & OFN_FILEMUSTEXIST) != 0) {
+        if (!g_file_test(path, G_FILE_TEST_EXISTS)) {
+            return "No existe ese archivo.";
+        }
+        if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+            return "Eso no es un archivo.";
+        }
+    }
+    if ((flags & OFN_PATHMUSTEXIST) != 0 && !folder_exists(path)) {
+        return "No existe esa carpeta.";
+    }
+    return nullptr;
+}
+
+// Shows a file dialog until the user cancels or picks a path the record
+// allows; a refused path is explained, and the dialog shown again.
+BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const char* accept)
+{
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(record.lpstrTitle, nullptr, action, accept, "_Cancelar");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    add_filters(chooser, record);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        propose(chooser, record.lpstrFile);
+        gtk_file_chooser_set_do_overwrite_confirmation(
+            chooser, (record.Flags & OFN_OVERWRITEPROMPT) != 0 ? TRUE : FALSE);
+    }
+    BOOL chosen = 0;
+    while (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* path = gtk_file_chooser_get_filename(chooser);
+        const char* refusal = action == GTK_FILE_CHOOSER_ACTION_OPEN
+                                  ? open_refusal(path, record.Flags)
+                                  : (path == nullptr ? "Eso no es un archivo." : nullptr);
+        if (refusal == nullptr) {
+            chosen = deliver(record, path);
+            g_free(path);
+            break;
+        }
+        g_free(path);
+        show_message(refusal, record.lpstrTitle, GTK_MESSAGE_WARNING);
+    }
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+    g_object_unref(dialog);
+    settle_gtk();
+    return chosen;
+}
+
+// The open dialog only ever accepts an existing file.
+BOOL open_file(OPENFILENAMEA* record)
+{
+    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir");
+}
+
+BOOL save_file(OPENFILENAMEA* record)
+{
+    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar");
+}
+
+// Closing the window counts as OK, as it does for a Windows message box with
+// only that button.
+int message_box(LPCSTR text, LPCSTR caption, UINT type)
+{
+    show_message(text, caption, kind_of(type));
+    return IDOK;
+}
+
+}  // namespace
+
+const DialogBackend& gtk_dialogs()
+{
+    static const DialogBackend backend{open_file, save_file, message_box};
+    return backend;
+}

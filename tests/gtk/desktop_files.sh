@@ -1,0 +1,24 @@
+# check_desktop_files ROOT: checks, below ROOT (an install prefix), the
+# program, the desktop entry (valid, with the keys menus and file managers use) and
+# every icon size drawn in data/icons, plus the scalable SVG. Needs $repo and
+# a fail function.
+check_desktop_files() {
+  local root=$1 entry=$1/share/applications/albinate.desktop png size
+  [ -x "$root/bin/albinate" ] || fail "no program in $root/bin"
+  if [ -f "$entry" ]; then
+    desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+    for line in "Exec=albinate %F" "Terminal=false" "Icon=albinate" \
+                "MimeType=text/plain;text/x-log;" "Categories=Utility;"; do
+      grep -qxF "$line" "$entry" || fail "the desktop entry lacks '$line'"
+    done
+  else
+    fail "no desktop entry"
+  fi
+  for png in "$repo"/data/icons/hicolor/*/apps/albinate.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    cmp -s "$png" "$root/share/icons/hicolor/$size/apps/albinate.png" ||
+      fail "icon $size missing or different"
+  done
+  cmp -s "$repo/data/albinate.svg" "$root/share/icons/hicolor/scalable/apps/albinate.svg" ||
+    fail "scalable icon missing or different"
+}

@@ -1,0 +1,334 @@
+#!/usr/bin/env bash
+# Drives the built Linux program through its GTK dialogs on a private Xvfb
+# display with xdotool, and checks status, files and trace. Also checks how
+# the program picks its dialogs when no display is reachable.
+# Usage: dialogs.sh PATH/TO/albinate SCREENSHOT_FOLDER
+set -u
+program=$(realpath "$1")
+shots=$2
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/albinate-gtk-XXXXXX)  # a folder name without a dot
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+current=""
+fail() {
+  echo "FAIL [$current]: $*"
+  failures=$((failures + 1))
+}
+
+# A private, repeatable desktop session: no portal, no accessibility bus, no
+# user settings, no remote file systems; GTK's texts in the C locale.
+mkdir -p "$work/home" "$work/runtime" "$work/logs"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/config"
+export XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache"
+export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GIO_USE_VFS=local
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus"
+# GTK and fontconfig keep their caches until the process ends, by design.
+export ASAN_OPTIONS=detect_leaks=0
+unset WAYLAND_DISPLAY DISPLAY ALBINATE_DIALOGS
+
+source_bytes='uno\033[0mdos\r\ntres\n'
+converted_bytes='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n'
+trace_bytes='uno\033[0mdos\nuno\033[0m\033[37mdos\n\n'
+printf "$converted_bytes" >"$work/expected"
+printf "$trace_bytes" >"$work/expected-trace"
+printf 'old\n' >"$work/old"
+
+OPEN_TITLE="Selecciona el log a convertir"
+SAVE_TITLE="Introduce el nombre del archivo de destino"
+CAPTION="Dude"
+
+# Starts a case in a fresh folder $dir holding monday.txt; $proposal is the
+# name the save dialog offers.
+start() {
+  current=$1
+  dir="$work/$1"
+  mkdir -p "$dir"
+  printf "$source_bytes" >"$dir/monday.txt"
+  proposal="$dir/monday (albinated).txt"
+}
+
+expect_converted() { cmp -s "$1" "$work/expected" || fail "$1 is not the converted log"; }
+expect_same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
+expect_files() {
+  local listing
+  listing=$(cd "$dir" && ls -A | tr '\n' '|')
+  [ "$listing" = "$1" ] || fail "folder holds '$listing', expected '$1'"
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/logs/display" \
+    2>"$work/logs/xvfb.log" &
+  xvfb_pid=$!
+  local tries=0
+  until [ -s "$work/logs/display" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "Xvfb did not start:"
+      cat "$work/logs/xvfb.log"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$work/logs/display")"
+}
+
+# Starts the program with windows forced on; its trace goes to $dir/trace.
+launch() {
+  (cd "$dir" && exec env ALBINATE_DIALOGS=gtk "$program" >"$dir/out" 2>"$dir/trace") &
+  pid=$!
+}
+
+# Waits for the program to end; sets $status (124 when it had to be killed).
+finish() {
+  local tries=0
+  while kill -0 "$pid" 2>/dev/null && [ $tries -lt 200 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program did not end"
+    kill "$pid"
+  fi
+  wait "$pid"
+  status=$?
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
+
+# window TITLE: waits for the program's visible window with that exact title
+# and gives it the keyboard; sets $window (empty, and a failure, if none).
+window() {
+  window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null |
+    head -n 1)
+  if [ -z "$window" ]; then
+    fail "no window titled '$1'"
+    return 1
+  fi
+  focus
+}
+
+# Gives $window the keyboard once GTK has had time to fill and draw it: a
+# window is mapped before its contents are ready, and keys sent earlier are
+# lost.
+focus() {
+  sleep 1
+  xdotool windowfocus --sync "$window"
+  sleep 0.2
+}
+
+# other_window WINDOW: waits for a window of the program other than WINDOW
+# (the dialog GTK asks its questions over) and gives it the keyboard.
+other_window() {
+  local tries=0 found
+  window=""
+  while [ -z "$window" ] && [ $tries -lt 100 ]; do
+    for found in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [ "$found" != "$1" ] && window=$found
+    done
+    sleep 0.2
+    tries=$((tries + 1))
+  done
+  if [ -z "$window" ]; then
+    fail "no second window beside $1"
+    return 1
+  fi
+  focus
+}
+
+# The program's windows go within a few seconds (and finish then checks
+# that no new one kept the program running).
+expect_no_window() {
+  local tries=0
+  while [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 50 ] && fail "a window is still open" && return
+    sleep 0.1
+  done
+}
+
+# $window sits in the middle of the screen (give or take a pixel).
+expect_centred() {
+  local X Y WIDTH HEIGHT SCREEN width height
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH height=$HEIGHT
+  read -r WIDTH HEIGHT < <(xdotool getdisplaygeometry)
+  [ $(((2 * X + width - WIDTH) / 2)) -ge -1 ] && [ $(((2 * X + width - WIDTH) / 2)) -le 1 ] &&
+    [ $(((2 * Y + height - HEIGHT) / 2)) -ge -1 ] && [ $(((2 * Y + height - HEIGHT) / 2)) -le 1 ] ||
+    fail "window at $X,$Y size ${width}x$height is not centred on ${WIDTH}x$HEIGHT"
+}
+
+shot() { timeout 20 import -window "$window" "$shots/$current-$1.png" || fail "no screenshot $1"; }
+keys() { xdotool key --clearmodifiers --delay 50 "$@"; }
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
+# press KEY: presses KEY in $window until the program's windows change (it
+# closed, or another opened over it). On a busy machine GTK may drop a key
+# that arrives while it is still setting the window up, so a key that
+# changed nothing within a few seconds is pressed again.
+press() {
+  local before attempt tries
+  before=$(visible_windows)
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    keys "$1"
+    for tries in $(seq 30); do
+      sleep 0.1
+      [ "$(visible_windows)" != "$before" ] && return 0
+    done
+  done
+  fail "$1 changed nothing"
+  return 1
+}
+# Types into the focused field, replacing what it holds.
+type_text() {
+  keys ctrl+a
+  xdotool type --delay 10 "$1"
+  sleep 0.5  # the field completes what was typed before it takes Return
+}
+# Names a file in the open dialog through its location field.
+open_path() {
+  window "$OPEN_TITLE" || return 1
+  keys ctrl+l
+  type_text "$1"
+  shot open
+  press Return
+}
+
+# Without a display: the terminal, unless windows are forced.
+current=no_display_terminal
+dir="$work/$current"
+mkdir -p "$dir"
+printf "$source_bytes" >"$dir/monday.txt"
+for display in "" ":none"; do
+  rm -f "$dir/monday (albinated).txt"
+  out=$(cd "$dir" && printf 'monday.txt\n\n\n' |
+    DISPLAY=$display timeout 20 "$program" 2>"$dir/trace")
+  status=$?
+  expect_status 0
+  grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "DISPLAY='$display': no terminal question"
+  expect_converted "$dir/monday (albinated).txt"
+  # GTK's complaint about the display it could not open stays out of the trace.
+  expect_same "$dir/trace" "$work/expected-trace"
+done
+
+current=forced_gtk_without_display
+out=$(cd "$dir" && ALBINATE_DIALOGS=gtk DISPLAY=:none timeout 20 "$program" </dev/null 2>&1)
+status=$?
+expect_status 1
+grep -qF "ALBINATE_DIALOGS=gtk" <<<"$out" || fail "did not say why: $out"
+
+current=forced_terminal_with_display
+start_display
+out=$(cd "$dir" && printf '' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
+status=$?
+expect_status 0
+grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "no terminal question"
+
+start accept_proposal
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && shot save && press Return
+window "$CAPTION" && shot message && expect_centred && press Return
+finish
+expect_status 0
+expect_converted "$proposal"
+expect_same "$dir/trace" "$work/expected-trace"
+expect_files "monday (albinated).txt|monday.txt|out|trace|"
+
+start overwrite_yes
+cp "$work/old" "$proposal"
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && press Return
+other_window "$window" && shot question && press Return
+window "$CAPTION" && press Return
+finish
+expect_status 0
+expect_converted "$proposal"
+
+start overwrite_no_then_another_name
+cp "$work/old" "$proposal"
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && press Return
+other_window "$window" && press Escape
+window "$SAVE_TITLE" && type_text "other.txt" && press Return
+window "$CAPTION" && press Return
+finish
+expect_status 0
+expect_same "$proposal" "$work/old"
+expect_converted "$dir/other.txt"
+
+# A destination that cannot be written (a socket): the error box, status 1.
+start failing_destination
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$proposal"
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && press Return
+other_window "$window" && press Return
+window "$CAPTION" && shot error && press Escape
+finish
+expect_status 1
+[ -S "$proposal" ] || fail "the socket was replaced"
+expect_files "monday (albinated).txt|monday.txt|out|trace|"
+
+# Cancel in each file dialog: status 0, nothing written, nothing traced.
+for dialog in open save; do
+  start "cancel_$dialog"
+  launch
+  if [ "$dialog" = save ]; then
+    open_path "$dir/monday.txt"
+    window "$SAVE_TITLE" && press Escape
+  else
+    # A file that does not exist is refused with a warning, and the dialog
+    # comes back.
+    open_path "$dir/missing.txt"
+    other_window "$window" && shot refusal && press Return
+    window "$OPEN_TITLE" && press Escape
+  fi
+  expect_no_window
+  finish
+  expect_status 0
+  expect_files "monday.txt|out|trace|"
+  [ -s "$dir/trace" ] && fail "traced without converting"
+done
+
+# A path longer than the dialog's buffer fails the open dialog: the run ends
+# without a save dialog.
+start open_path_too_long
+deep="$dir"
+for step in 1 2 3 4 5; do
+  deep="$deep/$(printf 'd%.0s' $(seq 50))"
+done
+mkdir -p "$deep"
+printf "$source_bytes" >"$deep/monday.txt"
+launch
+open_path "$deep/monday.txt"
+expect_no_window
+finish
+expect_status 0
+[ -e "$deep/monday (albinated).txt" ] && fail "converted a path that does not fit"
+
+# The same for the save dialog: nothing is written.
+start save_path_too_long
+launch
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && type_text "$(printf 'y%.0s' $(seq 240)).txt" && press Return
+expect_no_window
+finish
+expect_status 0
+expect_files "monday.txt|out|trace|"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed; screenshots in $shots"
+  exit 1
+fi
+echo "all GTK dialog cases passed; screenshots in $shots"
