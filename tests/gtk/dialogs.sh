@@ -107,11 +107,23 @@ finish() {
 
 expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 
+# find_window TITLE: prints the program's visible window with that exact
+# title, waiting up to 20 s for it. xdotool ends with an X error when a
+# window goes while it looks through them all, so it is asked again.
+find_window() {
+  local tries found
+  for tries in $(seq 100); do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && echo "$found" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # window TITLE: waits for the program's visible window with that exact title
 # and gives it the keyboard; sets $window (empty, and a failure, if none).
 window() {
-  window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null |
-    head -n 1)
+  window=$(find_window "$1")
   if [ -z "$window" ]; then
     fail "no window titled '$1'"
     return 1
@@ -343,9 +355,7 @@ expected=$((lines * (length + 12) + 7))
 launch /dev/null  # a trace of this size is not kept
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && press Return
-window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" \
-  --name "^$PROGRESS_TITLE\$" 2>/dev/null | head -n 1)
-if [ -n "$window" ]; then
+if window=$(find_window "$PROGRESS_TITLE"); then
   sleep 0.3  # mapped before GTK has drawn it
   shot progress
   # A window GTK maps but never gets to draw stays one flat colour; drawn,
