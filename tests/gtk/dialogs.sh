@@ -45,6 +45,7 @@ printf 'old\n' >"$work/old"
 OPEN_TITLE="Selecciona el log a convertir"
 SAVE_TITLE="Introduce el nombre del archivo de destino"
 CAPTION="Dude"
+PROGRESS_TITLE="Convirtiendo el log"
 
 # Starts a case in a fresh folder $dir holding monday.txt; $proposal is the
 # name the save dialog offers.
@@ -81,9 +82,11 @@ start_display() {
   export DISPLAY=":$(cat "$work/logs/display")"
 }
 
-# Starts the program with windows forced on; its trace goes to $dir/trace.
+# Starts the program with windows forced on; its trace goes to $dir/trace,
+# or to the file named by the first argument.
 launch() {
-  (cd "$dir" && exec env ALBINATE_DIALOGS=gtk "$program" >"$dir/out" 2>"$dir/trace") &
+  local trace=${1:-$dir/trace}
+  (cd "$dir" && exec env ALBINATE_DIALOGS=gtk "$program" >"$dir/out" 2>"$trace") &
   pid=$!
 }
 
@@ -104,11 +107,23 @@ finish() {
 
 expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 
+# find_window TITLE: prints the program's visible window with that exact
+# title, waiting up to 20 s for it. xdotool ends with an X error when a
+# window goes while it looks through them all, so it is asked again.
+find_window() {
+  local tries found
+  for tries in $(seq 100); do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && echo "$found" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # window TITLE: waits for the program's visible window with that exact title
 # and gives it the keyboard; sets $window (empty, and a failure, if none).
 window() {
-  window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null |
-    head -n 1)
+  window=$(find_window "$1")
   if [ -z "$window" ]; then
     fail "no window titled '$1'"
     return 1
@@ -326,6 +341,42 @@ expect_no_window
 finish
 expect_status 0
 expect_files "monday.txt|out|trace|"
+
+# A log of a couple of hundred MB takes a few seconds: the progress window
+# comes up while it is converted and is gone before the message.
+start progress_window
+lines=6000000
+line='\033[32mok\033[0m line of a long build log'
+yes "$(printf "$line")" | head -n "$lines" >"$dir/monday.txt"
+length=$(($(head -n 1 "$dir/monday.txt" | wc -c) - 1))
+# Each line gains a white code in front, one behind its reset, and CR LF
+# for LF; one more line of a white code alone follows the last line end.
+expected=$((lines * (length + 12) + 7))
+launch /dev/null  # a trace of this size is not kept
+open_path "$dir/monday.txt"
+window "$SAVE_TITLE" && press Return
+if window=$(find_window "$PROGRESS_TITLE"); then
+  sleep 0.3  # mapped before GTK has drawn it
+  shot progress
+  # A window GTK maps but never gets to draw stays one flat colour; drawn,
+  # its text and bar bring many.
+  colours=$(identify -format %k "$shots/$current-progress.png" 2>/dev/null || echo 0)
+  [ "$colours" -gt 8 ] || fail "the progress window is not drawn ($colours colours)"
+  expect_centred
+else
+  fail "no window titled '$PROGRESS_TITLE' during the conversion"
+fi
+if window "$CAPTION"; then
+  [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$PROGRESS_TITLE\$" 2>/dev/null)" ] ||
+    fail "the progress window is still there beside the message"
+  press Return
+fi
+finish
+expect_status 0
+size=$(stat -c %s "$proposal" 2>/dev/null || echo none)
+[ "$size" = "$expected" ] || fail "the copy holds $size bytes, expected $expected"
+expect_files "monday (albinated).txt|monday.txt|out|"
+rm -f "$dir/monday.txt" "$proposal"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; screenshots in $shots"
