@@ -105,7 +105,15 @@ finish() {
   status=$?
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
+# A wrong status shows the end of what the program said, since the case's
+# folder goes when the test ends.
+expect_status() {
+  [ "$status" -eq "$1" ] && return
+  fail "status $status, expected $1"
+  for said in "$dir/out" "$dir/trace"; do
+    [ -s "$said" ] && tail -n 5 "$said" | sed "s|^|    $(basename "$said"): |"
+  done
+}
 
 # find_window TITLE: prints the program's visible window with that exact
 # title, waiting up to 20 s for it. xdotool ends with an X error when a
