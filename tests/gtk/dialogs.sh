@@ -65,22 +65,7 @@ expect_files() {
   [ "$listing" = "$1" ] || fail "folder holds '$listing', expected '$1'"
 }
 
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/logs/display" \
-    2>"$work/logs/xvfb.log" &
-  xvfb_pid=$!
-  local tries=0
-  until [ -s "$work/logs/display" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "Xvfb did not start:"
-      cat "$work/logs/xvfb.log"
-      exit 1
-    fi
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$work/logs/display")"
-}
+source "$(dirname "$0")/../support/xvfb.sh"
 
 # Starts the program with windows forced on; its trace goes to $dir/trace,
 # or to the file named by the first argument.
@@ -249,7 +234,7 @@ expect_status 1
 grep -qF "ALBINATE_DIALOGS=gtk" <<<"$out" || fail "did not say why: $out"
 
 current=forced_terminal_with_display
-start_display
+start_display "$work/logs" 1280x1024x24 || exit 1
 out=$(cd "$dir" && printf '' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
 status=$?
 expect_status 0

@@ -80,22 +80,7 @@ give_up() {
 
 # ---------------------------------------------------------------- the display
 
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/logs/display" \
-    2>"$work/logs/xvfb.log" &
-  xvfb_pid=$!
-  local tries=0
-  until [ -s "$work/logs/display" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "Xvfb did not start; see $work/logs/xvfb.log"
-      return 1
-    fi
-    sleep 0.1
-  done
-  DISPLAY=":$(cat "$work/logs/display")"
-  export DISPLAY
-}
+source "$here/../support/xvfb.sh"
 
 # The visible top-level windows whose title is exactly $1.
 windows_titled() {
@@ -594,7 +579,7 @@ fi
 
 trap cleanup EXIT
 run_started=$SECONDS
-start_display || exit 2
+start_display "$work/logs" || exit 2
 export WINEPREFIX="$work/prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # One server for the whole run, so that each case starts at once.
