@@ -56,10 +56,10 @@ Outcome failed_now()
 // one; it is taken before any other call can replace it. Running out of
 // memory on the way, even for a line longer than memory can hold, fails the
 // save like any other failure.
-Outcome convert(std::FILE* source, std::FILE* out)
+Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options)
 {
     try {
-        convert_log(source, out);
+        convert_log(source, out, options);
     } catch (const std::bad_alloc&) {
         return Outcome{false, out_of_memory_error()};
     } catch (const std::length_error&) {  // a line longer than a string can be
@@ -75,7 +75,7 @@ Outcome convert(std::FILE* source, std::FILE* out)
 // A file destination is written under a temporary name and takes its own
 // name only when complete: a failure leaves no half-written log behind, and
 // a destination that is the source itself stays intact until then.
-Outcome save_as_file(std::FILE* source, const char* path)
+Outcome save_as_file(std::FILE* source, const char* path, const ConvertOptions& options)
 {
     TempFile temp = create_temp_beside(path);
     if (temp.stream == nullptr) {
@@ -83,7 +83,7 @@ Outcome save_as_file(std::FILE* source, const char* path)
         std::fclose(source);
         return outcome;
     }
-    Outcome outcome = convert(source, temp.stream);
+    Outcome outcome = convert(source, temp.stream, options);
     std::fclose(source);  // before the source itself may be replaced
     if (outcome.saved && !commit_temp(temp, path)) {
         outcome = failed_now();
@@ -96,7 +96,7 @@ Outcome save_as_file(std::FILE* source, const char* path)
 
 // A device or a pipe is written as it goes; it is never the source itself,
 // since reading and writing the same stream would eat the log.
-Outcome save_as_stream(std::FILE* source, const char* path)
+Outcome save_as_stream(std::FILE* source, const char* path, const ConvertOptions& options)
 {
     std::FILE* out = open_stream_destination(path);
     Outcome outcome = out == nullptr ? failed_now() : SAVED;
@@ -104,7 +104,7 @@ Outcome save_as_stream(std::FILE* source, const char* path)
         outcome = Outcome{false, 0};
     }
     if (outcome.saved) {
-        outcome = convert(source, out);
+        outcome = convert(source, out, options);
     }
     if (out != nullptr && std::fclose(out) != 0 && outcome.saved) {
         outcome = failed_now();
@@ -113,12 +113,12 @@ Outcome save_as_stream(std::FILE* source, const char* path)
     return outcome;
 }
 
-Outcome save_converted(std::FILE* source, const char* path)
+Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)
 {
     if (is_stream_destination(path)) {
-        return save_as_stream(source, path);
+        return save_as_stream(source, path, options);
     }
-    return save_as_file(source, path);
+    return save_as_file(source, path, options);
 }
 
 // Says that a log could not be opened or its copy not saved: the fixed
@@ -139,7 +139,8 @@ int report_failure(const char* sentence, SystemError reason)
 // message: the proposal, the save dialog, the conversion. Returns 1 when the
 // log could not be opened or its copy not saved, and 0 otherwise, a
 // cancelled save dialog included.
-int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
+int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
+                       const ConvertOptions& options)
 {
     std::FILE* source = open_source(path);
     if (source == nullptr) {
@@ -153,7 +154,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
         return 0;
     }
     progress_begin(source, source_path.c_str());
-    const Outcome outcome = save_converted(source, path);
+    const Outcome outcome = save_converted(source, path, options);
     progress_end();  // gone before the message comes up
     if (!outcome.saved) {
         return report_failure(FAILED_TEXT, outcome.reason);
@@ -164,18 +165,19 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
 
 // A log named when the program was started takes the open dialog's place:
 // it is made the full path the dialog would return, and must be a file.
-int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record)
+int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
+                      const ConvertOptions& options)
 {
     std::memset(path, 0, PATH_CAPACITY);
     if (!full_path_name(name, path, PATH_CAPACITY) || !is_regular_file(path)) {
         return report_failure(UNOPENED_TEXT, last_system_error());
     }
-    return convert_chosen_log(path, record);
+    return convert_chosen_log(path, record, options);
 }
 
 }  // namespace
 
-int run_dialog_flow(const std::vector<std::string>& logs)
+int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& options)
 {
     char path[PATH_CAPACITY];
     std::memset(path, 0, sizeof path);
@@ -187,11 +189,11 @@ int run_dialog_flow(const std::vector<std::string>& logs)
         if (GetOpenFileNameA(&record) == 0) {
             return 0;
         }
-        return convert_chosen_log(path, record);
+        return convert_chosen_log(path, record, options);
     }
     int status = 0;
     for (const std::string& name : logs) {
-        if (convert_named_log(name.c_str(), path, record) != 0) {
+        if (convert_named_log(name.c_str(), path, record, options) != 0) {
             status = 1;
         }
     }

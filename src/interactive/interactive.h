@@ -2,6 +2,8 @@
 // goes, convert it, and say how it went.
 #pragma once
 
+#include "recolor/recolor.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,4 +25,5 @@ void propose_destination_name(char (&path)[PATH_CAPACITY]);
 // otherwise each named log in turn goes straight to the save dialog, the
 // conversion and its own closing message. Returns the exit status: 1 when a
 // log could not be opened or its converted copy not saved, 0 otherwise.
-int run_dialog_flow(const std::vector<std::string>& logs = {});
+int run_dialog_flow(const std::vector<std::string>& logs = {},
+                    const ConvertOptions& options = {});

@@ -267,8 +267,10 @@ void convert_lines(Input& input, Output& output)
 
 }  // namespace
 
-void convert_log(std::FILE* in, std::FILE* out)
+ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options)
 {
+    static_cast<void>(options);
+    ConvertReport report;
     Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
     Output output{out, std::vector<char>(FRAME_SIZE), 0};
     try {
@@ -278,4 +280,11 @@ void convert_log(std::FILE* in, std::FILE* out)
         throw;
     }
     trace_finish();
+    report.bytes_read = input.bytes_read;
+    return report;
+}
+
+void convert_log(std::FILE* in, std::FILE* out)
+{
+    convert_log(in, out, ConvertOptions{});
 }

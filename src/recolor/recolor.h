@@ -2,6 +2,7 @@
 // white again after each full reset.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,6 +21,27 @@ void recolor_line(std::string& line);
 // the platform layer; nothing comes back, not even a failure.
 void debug_trace(const char* text);
 
+// How a conversion runs.
+struct ConvertOptions {
+    // Also put white back after every SGR sequence that leaves the
+    // foreground at the default colour, not only after RESET_CODE.
+    bool all_resets = false;
+    // Flush the output after every line, so that whoever reads it sees each
+    // line as soon as it is converted. Off, the output is written in large
+    // blocks.
+    bool flush_each_line = true;
+};
+
+// What a conversion did, for whoever reports it.
+struct ConvertReport {
+    std::uint64_t bytes_read = 0;    // bytes of the log converted, up to any Ctrl-Z
+    std::uint64_t lines = 0;         // lines written
+    std::uint64_t whites_added = 0;  // WHITE_CODEs put behind resets
+    bool cut_by_ctrl_z = false;      // a Ctrl-Z ended the log before its last byte
+    std::uint64_t ctrl_z_offset = 0;       // where that Ctrl-Z stood, counted from 0
+    std::uint64_t bytes_after_ctrl_z = 0;  // what followed it, left out of the copy
+};
+
 // Copies a log from `in` to `out`, both opened in binary mode and still open
 // on return. Reading follows the Windows text-mode rules (CR LF reads as LF,
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
@@ -32,4 +54,5 @@ void debug_trace(const char* text);
 // latest one when this returns. Running out of memory leaves as
 // std::bad_alloc (or, for a line longer than a string can be,
 // std::length_error).
-void convert_log(std::FILE* in, std::FILE* out);
+ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options);
+void convert_log(std::FILE* in, std::FILE* out);  // with the default options
