@@ -17,8 +17,10 @@
 //     background and underline colours). A colour whose fields are cut short
 //     by the end of the list sets nothing.
 // A parameter list longer than MAX_SGR_PARAMETERS bytes counts as malformed,
-// however it ends, so that what is carried from one piece to the next stays
-// small and every byte is looked at a bounded number of times.
+// however it ends: no sequence spans more than that plus three bytes, so a
+// stray ESC[ followed by a run of digits cannot turn text far away into a
+// reset. A sequence begun is carried from one piece to the next as a few
+// numbers, never as its bytes, and every byte is read once.
 #pragma once
 
 #include <cstddef>
