@@ -167,7 +167,7 @@ bool convert_whole_line(Input& input, Output& output, std::string& line,
 struct Carry {
     bool all_resets;
     std::size_t reset_begun;
-    ForegroundResetFinder finder;
+    ForegroundScan scan;
     bool cr_held;
 };
 
@@ -188,11 +188,12 @@ void put_recoloured(Output& output, std::string_view bytes)
 
 // Puts the bytes out with WHITE_CODE behind every sequence that leaves the
 // foreground at the default colour and ends in them, wherever it began.
-void put_recoloured_all(Output& output, ForegroundResetFinder& finder, std::string_view bytes)
+void put_recoloured_all(Output& output, ForegroundScan& scan, std::string_view bytes)
 {
     std::size_t from = 0;
-    for (std::size_t end = finder.find(bytes.data(), bytes.size(), from); end != std::string::npos;
-         end = finder.find(bytes.data(), bytes.size(), from)) {
+    for (std::size_t end = find_foreground_reset(scan, bytes.data(), bytes.size(), from);
+         end != std::string::npos;
+         end = find_foreground_reset(scan, bytes.data(), bytes.size(), from)) {
         put(output, bytes.substr(from, end - from));
         put_white(output);
         from = end;
@@ -238,7 +239,7 @@ std::size_t finish_split_reset(Output& output, Carry& carry, std::string_view by
 void put_segment(Output& output, Carry& carry, std::string_view segment)
 {
     if (carry.all_resets) {
-        put_recoloured_all(output, carry.finder, segment);
+        put_recoloured_all(output, carry.scan, segment);
         return;
     }
     std::size_t used = 0;
@@ -259,14 +260,14 @@ void put_segment(Output& output, Carry& carry, std::string_view segment)
 bool stream_line(Input& input, Output& output, const ConvertOptions& options)
 {
     put(output, WHITE_CODE);
-    Carry carry{options.all_resets, 0, ForegroundResetFinder{}, false};
+    Carry carry{options.all_resets, 0, ForegroundScan{}, false};
     std::string_view segment;
     bool line_fed = false;
     while (take_segment(input, segment, line_fed)) {
         if (carry.cr_held && !(line_fed && segment.empty())) {
             put(output, {&CARRIAGE_RETURN, 1});  // no line feed behind it: an ordinary byte
             carry.reset_begun = 0;
-            carry.finder.interrupt();
+            interrupt_scan(carry.scan);
         }
         carry.cr_held = !segment.empty() && segment.back() == CARRIAGE_RETURN;
         if (carry.cr_held) {

@@ -34,134 +34,141 @@ inline constexpr std::size_t MAX_SGR_PARAMETERS = 256;
 // The shortest sequence that resets the foreground: ESC [ m.
 inline constexpr std::size_t SHORTEST_FOREGROUND_RESET = 3;
 
-class ForegroundResetFinder {
-public:
-    // One past the final 'm' of the first sequence in data[from, size) that
-    // leaves the foreground at the default colour, or npos when no such
-    // sequence ends there. A sequence may have begun in the bytes given
-    // before: what was read of it is carried to the next call.
-    std::size_t find(const char* data, std::size_t size, std::size_t from)
-    {
-        std::size_t at = from;
-        while (at < size) {
-            if (stage_ == Stage::text) {
-                const void* escape = std::memchr(data + at, ESCAPE, size - at);
-                if (escape == nullptr) {
-                    return std::string::npos;
-                }
-                at = static_cast<std::size_t>(static_cast<const char*>(escape) - data) + 1;
-                stage_ = Stage::escape;
-                continue;
-            }
-            const char byte = data[at++];
-            if (stage_ == Stage::escape) {
-                begin_after_escape(byte);
-            } else if (take_parameter(byte) && fore_ == Fore::reset) {
-                return at;
-            }
-        }
-        return std::string::npos;
+inline constexpr char SGR_ESCAPE = '\x1b';
+
+// Numbers in a parameter list stop growing here: none that matters is as large.
+inline constexpr unsigned SGR_NUMBER_LIMIT = 10000;
+
+enum class ScanStage { text, escape, parameters };
+enum class ForegroundEffect { unchanged, reset, set };
+
+// How far the scan has read: outside any sequence, just past an ESC, or in a
+// parameter list, with what the list has done to the foreground so far.
+struct ForegroundScan {
+    ScanStage stage = ScanStage::text;
+    std::size_t length = 0;       // bytes of the parameter list so far
+    unsigned number = 0;          // the number being read
+    unsigned numbers = 0;         // numbers of the field completed so far
+    unsigned code = 0;            // the field's first number
+    unsigned second = 0;          // the number behind its first ':'
+    unsigned colour_fields = 0;   // colour values still to come in fields of their own
+    bool mode_next = false;       // the next field says how a colour is given
+    bool colour_is_fore = false;
+    ForegroundEffect fore = ForegroundEffect::unchanged;
+};
+
+// Drops a sequence begun: at the start of a line, and for a byte that
+// stands between two pieces without being handed to find_foreground_reset().
+inline void interrupt_scan(ForegroundScan& scan)
+{
+    scan.stage = ScanStage::text;
+}
+
+inline void scan_after_escape(ForegroundScan& scan, char byte)
+{
+    if (byte == '[') {
+        scan.stage = ScanStage::parameters;
+        scan.length = 0;
+        scan.number = 0;
+        scan.numbers = 0;
+        scan.colour_fields = 0;
+        scan.mode_next = false;
+        scan.fore = ForegroundEffect::unchanged;
+    } else if (byte != SGR_ESCAPE) {
+        scan.stage = ScanStage::text;
     }
+}
 
-    // Drops a sequence begun: at the start of a line, and for a byte that
-    // stands between two pieces without being handed to find().
-    void interrupt() { stage_ = Stage::text; }
-
-private:
-    static constexpr char ESCAPE = '\x1b';
-    static constexpr unsigned LARGE = 10000;  // numbers stop growing here: none that matter is as large
-
-    enum class Stage { text, escape, parameters };
-    enum class Fore { unchanged, reset, set };
-
-    void begin_after_escape(char byte)
-    {
-        if (byte == '[') {
-            stage_ = Stage::parameters;
-            length_ = 0;
-            number_ = 0;
-            numbers_ = 0;
-            colour_fields_ = 0;
-            mode_next_ = false;
-            fore_ = Fore::unchanged;
-        } else if (byte != ESCAPE) {
-            stage_ = Stage::text;
-        }
+inline void end_scan_number(ForegroundScan& scan)
+{
+    if (scan.numbers == 0) {
+        scan.code = scan.number;
+    } else if (scan.numbers == 1) {
+        scan.second = scan.number;
     }
+    ++scan.numbers;
+    scan.number = 0;
+}
 
-    // Reads one byte of a parameter list. True when it is the final 'm'.
-    bool take_parameter(char byte)
-    {
-        if (byte == 'm') {
-            stage_ = Stage::text;
-            end_field();
-            return true;
+// A field is complete: what it does to the foreground.
+inline void end_scan_field(ForegroundScan& scan)
+{
+    end_scan_number(scan);
+    const bool subfields = scan.numbers > 1;
+    scan.numbers = 0;
+    if (scan.colour_fields > 0) {  // a value of a colour given in fields of its own
+        if (--scan.colour_fields == 0 && scan.colour_is_fore) {
+            scan.fore = ForegroundEffect::set;
         }
-        const bool listed = (byte >= '0' && byte <= '9') || byte == ';' || byte == ':';
-        if (!listed || length_ == MAX_SGR_PARAMETERS) {
-            stage_ = byte == ESCAPE ? Stage::escape : Stage::text;  // not an SGR sequence after all
-            return false;
-        }
-        ++length_;
-        if (byte == ';') {
-            end_field();
-        } else if (byte == ':') {
-            end_number();
-        } else {
-            const unsigned digit = static_cast<unsigned>(byte - '0');
-            number_ = number_ >= LARGE ? LARGE : number_ * 10 + digit;
-        }
+        return;
+    }
+    if (scan.mode_next) {  // how that colour is given: 5 an index, 2 red, green, blue
+        scan.mode_next = false;
+        scan.colour_fields = scan.code == 5 ? 1 : scan.code == 2 ? 3 : 0;
+        return;
+    }
+    const unsigned code = scan.code;
+    if (code == 0 || code == 39) {
+        scan.fore = ForegroundEffect::reset;
+    } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        scan.fore = ForegroundEffect::set;
+    } else if (code == 38 && subfields) {
+        scan.fore = scan.second == 5 || scan.second == 2 ? ForegroundEffect::set : scan.fore;
+    } else if ((code == 38 || code == 48 || code == 58) && !subfields) {
+        scan.mode_next = true;
+        scan.colour_is_fore = code == 38;
+    }
+}
+
+// Reads one byte of a parameter list. True when it is the final 'm'.
+inline bool scan_parameter(ForegroundScan& scan, char byte)
+{
+    if (byte == 'm') {
+        scan.stage = ScanStage::text;
+        end_scan_field(scan);
+        return true;
+    }
+    const bool listed = (byte >= '0' && byte <= '9') || byte == ';' || byte == ':';
+    if (!listed || scan.length == MAX_SGR_PARAMETERS) {  // not an SGR sequence after all
+        scan.stage = byte == SGR_ESCAPE ? ScanStage::escape : ScanStage::text;
         return false;
     }
-
-    void end_number()
-    {
-        if (numbers_ == 0) {
-            code_ = number_;
-        } else if (numbers_ == 1) {
-            second_ = number_;
-        }
-        ++numbers_;
-        number_ = 0;
+    ++scan.length;
+    if (byte == ';') {
+        end_scan_field(scan);
+    } else if (byte == ':') {
+        end_scan_number(scan);
+    } else {
+        const unsigned digit = static_cast<unsigned>(byte - '0');
+        scan.number = scan.number >= SGR_NUMBER_LIMIT ? SGR_NUMBER_LIMIT : scan.number * 10 + digit;
     }
+    return false;
+}
 
-    // A field is complete: what it does to the foreground.
-    void end_field()
-    {
-        end_number();
-        const bool subfields = numbers_ > 1;
-        numbers_ = 0;
-        if (colour_fields_ > 0) {  // a value of a colour given in fields of its own
-            if (--colour_fields_ == 0 && colour_is_fore_) {
-                fore_ = Fore::set;
+// One past the final 'm' of the first sequence in data[from, size) that
+// leaves the foreground at the default colour, or npos when no such
+// sequence ends there. A sequence may have begun in the bytes given
+// before: what was read of it is carried in the scan to the next call.
+inline std::size_t find_foreground_reset(ForegroundScan& scan, const char* data, std::size_t size,
+                                         std::size_t from)
+{
+    std::size_t at = from;
+    while (at < size) {
+        if (scan.stage == ScanStage::text) {
+            const void* escape = std::memchr(data + at, SGR_ESCAPE, size - at);
+            if (escape == nullptr) {
+                return std::string::npos;
             }
-            return;
+            at = static_cast<std::size_t>(static_cast<const char*>(escape) - data) + 1;
+            scan.stage = ScanStage::escape;
+            continue;
         }
-        if (mode_next_) {  // how that colour is given: 5 an index, 2 red, green, blue
-            mode_next_ = false;
-            colour_fields_ = code_ == 5 ? 1 : code_ == 2 ? 3 : 0;
-            return;
-        }
-        if (code_ == 0 || code_ == 39) {
-            fore_ = Fore::reset;
-        } else if ((code_ >= 30 && code_ <= 37) || (code_ >= 90 && code_ <= 97)) {
-            fore_ = Fore::set;
-        } else if (code_ == 38 && subfields) {
-            fore_ = second_ == 5 || second_ == 2 ? Fore::set : fore_;
-        } else if ((code_ == 38 || code_ == 48 || code_ == 58) && !subfields) {
-            mode_next_ = true;
-            colour_is_fore_ = code_ == 38;
+        const char byte = data[at++];
+        if (scan.stage == ScanStage::escape) {
+            scan_after_escape(scan, byte);
+        } else if (scan_parameter(scan, byte) && scan.fore == ForegroundEffect::reset) {
+            return at;
         }
     }
-
-    Stage stage_ = Stage::text;
-    std::size_t length_ = 0;     // bytes of the parameter list so far
-    unsigned number_ = 0;        // the number being read
-    unsigned numbers_ = 0;       // numbers of the field completed so far
-    unsigned code_ = 0;          // the field's first number
-    unsigned second_ = 0;        // the number behind its first ':'
-    unsigned colour_fields_ = 0; // colour values still to come in fields of their own
-    bool mode_next_ = false;     // the next field says how a colour is given
-    bool colour_is_fore_ = false;
-    Fore fore_ = Fore::unchanged;
-};
+    return std::string::npos;
+}

@@ -25,8 +25,8 @@ std::size_t find_reset(const std::string& line, std::size_t from)
 std::size_t next_insertion(const std::string& line, std::size_t from, bool all_resets)
 {
     if (all_resets) {
-        ForegroundResetFinder finder;
-        return finder.find(line.data(), line.size(), from);
+        ForegroundScan scan;
+        return find_foreground_reset(scan, line.data(), line.size(), from);
     }
     const std::size_t at = find_reset(line, from);
     return at == std::string::npos ? at : at + RESET_CODE.size();
