@@ -1,10 +1,12 @@
 // libFuzzer target: the conversion and the literal model must agree on every
 // input, output bytes and trace strings alike, whether the lines stream
-// through (nobody receives the trace) or are held whole for the trace.
+// through (nobody receives the trace) or are held whole for the trace, under
+// the default rule and with white after every reset.
 #include "recolor/recolor.h"
 #include "support/reference.h"
 #include "support/trace_recorder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,7 @@
 
 namespace {
 
-std::string convert(const std::string& source)
+std::string convert(const std::string& source, const ConvertOptions& options)
 {
     std::FILE* in = fmemopen(const_cast<char*>(source.data()), source.size(), "rb");
     if (source.empty()) {
@@ -25,7 +27,7 @@ std::string convert(const std::string& source)
     if (in == nullptr || out == nullptr) {
         std::abort();
     }
-    convert_log(in, out);
+    convert_log(in, out, options);
     std::fclose(out);
     std::fclose(in);
     std::string result{bytes, size};
@@ -42,17 +44,67 @@ void require(bool holds)
 
 // The trace shows a line once per reset in it, so it grows with the number
 // of resets times the line's length. Past this many bytes it is not kept,
-// and only the output is compared.
+// and only the output is compared. Every reset starts with an escape byte,
+// so their count bounds the number of resets under either rule.
 constexpr std::size_t TRACE_BUDGET = 16 * 1024 * 1024;
 
 bool trace_affordable(const std::string& input)
 {
-    std::size_t resets = 0;
-    for (std::size_t p = input.find(RESET_CODE); p != std::string::npos;
-         p = input.find(RESET_CODE, p + 1)) {
-        ++resets;
+    const auto escapes = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\x1b'));
+    return escapes * input.size() <= TRACE_BUDGET;
+}
+
+// One rule, both ways of converting, and recolor_line alone on the whole
+// input taken as one line.
+struct Rule {
+    ConvertOptions options;
+    std::string (*convert)(const std::string&);
+    std::string (*convert_traced)(const std::string&, std::vector<std::string>&);
+    void (*recolor_line)(std::string&, std::vector<std::string>&);
+};
+
+std::string convert_default(const std::string& source) { return reference::convert(source); }
+std::string convert_default_traced(const std::string& source, std::vector<std::string>& trace)
+{
+    return reference::convert(source, trace);
+}
+std::string convert_all(const std::string& source) { return reference::convert_all_resets(source); }
+std::string convert_all_traced(const std::string& source, std::vector<std::string>& trace)
+{
+    return reference::convert_all_resets(source, trace);
+}
+
+const Rule RULES[] = {
+    {ConvertOptions{false, true}, convert_default, convert_default_traced, reference::recolor_line},
+    {ConvertOptions{true, true}, convert_all, convert_all_traced, reference::recolor_line_all_resets},
+};
+
+void check(const std::string& input, const Rule& rule, bool traced)
+{
+    // Nobody receives the trace: every line streams through.
+    const std::string expected = rule.convert(input);
+    trace_recorder::reset(false);
+    require(convert(input, rule.options) == expected);
+    require(trace_recorder::strings().empty());
+    if (!traced) {
+        return;
     }
-    return resets * input.size() <= TRACE_BUDGET;
+
+    // The trace is received: every line is held whole and traced.
+    std::vector<std::string> expected_trace;
+    require(rule.convert_traced(input, expected_trace) == expected);
+    trace_recorder::reset();
+    require(convert(input, rule.options) == expected);
+    require(trace_recorder::strings() == expected_trace);
+
+    std::string expected_line = input;
+    expected_trace.clear();
+    rule.recolor_line(expected_line, expected_trace);
+    std::string line = input;
+    trace_recorder::reset();
+    recolor_line(line, rule.options);
+    require(line == expected_line);
+    require(trace_recorder::strings() == expected_trace);
 }
 
 }  // namespace
@@ -60,31 +112,20 @@ bool trace_affordable(const std::string& input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input{reinterpret_cast<const char*>(data), size};
-
-    // Nobody receives the trace: every line streams through.
-    const std::string expected = reference::convert(input);
-    trace_recorder::reset(false);
-    require(convert(input) == expected);
-    require(trace_recorder::strings().empty());
-    if (!trace_affordable(input)) {
-        return 0;
+    const bool traced = trace_affordable(input);
+    for (const Rule& rule : RULES) {
+        check(input, rule, traced);
     }
-
-    // The trace is received: every line is held whole and traced.
-    std::vector<std::string> expected_trace;
-    require(reference::convert(input, expected_trace) == expected);
-    trace_recorder::reset();
-    require(convert(input) == expected);
-    require(trace_recorder::strings() == expected_trace);
-
-    // recolor_line alone, on the whole input taken as one line.
-    std::string expected_line = input;
-    expected_trace.clear();
-    reference::recolor_line(expected_line, expected_trace);
-    std::string line = input;
-    trace_recorder::reset();
-    recolor_line(line);
-    require(line == expected_line);
-    require(trace_recorder::strings() == expected_trace);
+    // recolor_line without options keeps the default rule.
+    if (traced) {
+        std::string line = input;
+        std::string expected_line = input;
+        std::vector<std::string> expected_trace;
+        reference::recolor_line(expected_line, expected_trace);
+        trace_recorder::reset();
+        recolor_line(line);
+        require(line == expected_line);
+        require(trace_recorder::strings() == expected_trace);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "recolor.h"
 
+#include "foreground_reset.h"
 #include "progress_channel.h"
 #include "reset_search.h"
 #include "trace_channel.h"
@@ -102,6 +103,8 @@ struct Output {
     std::FILE* stream;
     std::vector<char> frame;
     std::size_t used;
+    std::uint64_t lines;   // ended so far
+    std::uint64_t whites;  // WHITE_CODEs put behind resets so far
 };
 
 void spill(Output& output)
@@ -131,14 +134,25 @@ void end_line(Output& output)
     put(output, LINE_END);
     spill(output);
     std::fflush(output.stream);
+    ++output.lines;
+}
+
+// WHITE_CODE behind a reset, counted.
+void put_white(Output& output)
+{
+    put(output, WHITE_CODE);
+    ++output.whites;
 }
 
 // A line held whole: read, recoloured and traced, then written.
-bool convert_whole_line(Input& input, Output& output, std::string& line)
+bool convert_whole_line(Input& input, Output& output, std::string& line,
+                        const ConvertOptions& options)
 {
     line.clear();
     const bool more = read_line(input, line);
-    recolor_line(line);
+    const std::size_t read = line.size();
+    recolor_line(line, options);
+    output.whites += (line.size() - read) / WHITE_CODE.size();
     put(output, WHITE_CODE);
     put(output, line);
     end_line(output);
@@ -147,10 +161,13 @@ bool convert_whole_line(Input& input, Output& output, std::string& line)
 
 // What a streaming line carries from one segment to the next: how many bytes
 // of a reset the output so far ends with, since a reset may be split across
-// two chunks; and whether a CR ended the last segment, since it is dropped
-// if the next byte is a line feed.
+// two chunks, or, when every reset counts, how much of a sequence has been
+// read; and whether a CR ended the last segment, since it is dropped if the
+// next byte is a line feed.
 struct Carry {
+    bool all_resets;
     std::size_t reset_begun;
+    ForegroundScan scan;
     bool cr_held;
 };
 
@@ -163,7 +180,22 @@ void put_recoloured(Output& output, std::string_view bytes)
          at = find_reset(bytes.data(), bytes.size(), from)) {
         const std::size_t end = at + RESET_CODE.size();
         put(output, bytes.substr(from, end - from));
-        put(output, WHITE_CODE);
+        put_white(output);
+        from = end;
+    }
+    put(output, bytes.substr(from));
+}
+
+// Puts the bytes out with WHITE_CODE behind every sequence that leaves the
+// foreground at the default colour and ends in them, wherever it began.
+void put_recoloured_all(Output& output, ForegroundScan& scan, std::string_view bytes)
+{
+    std::size_t from = 0;
+    for (std::size_t end = find_foreground_reset(scan, bytes.data(), bytes.size(), from);
+         end != std::string::npos;
+         end = find_foreground_reset(scan, bytes.data(), bytes.size(), from)) {
+        put(output, bytes.substr(from, end - from));
+        put_white(output);
         from = end;
     }
     put(output, bytes.substr(from));
@@ -198,7 +230,7 @@ std::size_t finish_split_reset(Output& output, Carry& carry, std::string_view by
         carry.reset_begun += seen.size();  // the segment ends before the reset does
         return seen.size();
     }
-    put(output, WHITE_CODE);
+    put_white(output);
     carry.reset_begun = 0;
     return seen.size();
 }
@@ -206,6 +238,10 @@ std::size_t finish_split_reset(Output& output, Carry& carry, std::string_view by
 // Puts out one segment of a streaming line, its line end already cut off.
 void put_segment(Output& output, Carry& carry, std::string_view segment)
 {
+    if (carry.all_resets) {
+        put_recoloured_all(output, carry.scan, segment);
+        return;
+    }
     std::size_t used = 0;
     if (carry.reset_begun > 0) {
         used = finish_split_reset(output, carry, segment);
@@ -221,16 +257,17 @@ void put_segment(Output& output, Carry& carry, std::string_view segment)
 // A line streamed from the input to the output, never held whole: each
 // segment is recoloured and put out as it is read. True when a line feed
 // ended it, so that another line follows; false at the end of the input.
-bool stream_line(Input& input, Output& output)
+bool stream_line(Input& input, Output& output, const ConvertOptions& options)
 {
     put(output, WHITE_CODE);
-    Carry carry{0, false};
+    Carry carry{options.all_resets, 0, ForegroundScan{}, false};
     std::string_view segment;
     bool line_fed = false;
     while (take_segment(input, segment, line_fed)) {
         if (carry.cr_held && !(line_fed && segment.empty())) {
             put(output, {&CARRIAGE_RETURN, 1});  // no line feed behind it: an ordinary byte
             carry.reset_begun = 0;
+            interrupt_scan(carry.scan);
         }
         carry.cr_held = !segment.empty() && segment.back() == CARRIAGE_RETURN;
         if (carry.cr_held) {
@@ -255,12 +292,13 @@ bool stream_line(Input& input, Output& output)
 // Converts every line, until the input ends or a write fails. Whether the
 // trace is received is asked line by line, since a debugger may come or go
 // during a long log.
-void convert_lines(Input& input, Output& output)
+void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 {
     std::string line;
     bool more = true;
     while (more) {
-        more = trace_wanted() ? convert_whole_line(input, output, line) : stream_line(input, output);
+        more = trace_wanted() ? convert_whole_line(input, output, line, options)
+                              : stream_line(input, output, options);
         more = more && std::ferror(output.stream) == 0;  // a failed write ends the run, its reason still fresh
     }
 }
@@ -269,18 +307,19 @@ void convert_lines(Input& input, Output& output)
 
 ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options)
 {
-    static_cast<void>(options);
     ConvertReport report;
     Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
-    Output output{out, std::vector<char>(FRAME_SIZE), 0};
+    Output output{out, std::vector<char>(FRAME_SIZE), 0, 0, 0};
     try {
-        convert_lines(input, output);
+        convert_lines(input, output, options);
     } catch (...) {
         trace_finish();  // the next log starts with a clear channel
         throw;
     }
     trace_finish();
     report.bytes_read = input.bytes_read;
+    report.lines = output.lines;
+    report.whites_added = output.whites;
     return report;
 }
 

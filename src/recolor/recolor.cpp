@@ -1,5 +1,6 @@
 #include "recolor.h"
 
+#include "foreground_reset.h"
 #include "reset_search.h"
 #include "trace_channel.h"
 
@@ -19,11 +20,23 @@ std::size_t find_reset(const std::string& line, std::size_t from)
     return at == line.size() ? std::string::npos : at;
 }
 
-std::size_t count_resets(const std::string& line, std::size_t first)
+// Where the next WHITE_CODE goes, at or after `from`: one past the end of
+// the next reset the options count, or npos.
+std::size_t next_insertion(const std::string& line, std::size_t from, bool all_resets)
+{
+    if (all_resets) {
+        ForegroundScan scan;
+        return find_foreground_reset(scan, line.data(), line.size(), from);
+    }
+    const std::size_t at = find_reset(line, from);
+    return at == std::string::npos ? at : at + RESET_CODE.size();
+}
+
+std::size_t count_insertions(const std::string& line, std::size_t first, bool all_resets)
 {
     std::size_t count = 0;
-    for (std::size_t p = first; p != std::string::npos;
-         p = find_reset(line, p + RESET_CODE.size())) {
+    for (std::size_t end = first; end != std::string::npos;
+         end = next_insertion(line, end, all_resets)) {
         ++count;
     }
     return count;
@@ -51,27 +64,29 @@ std::string result;
 // so it must not move while it fills. A short line gets room for as many
 // resets as it could hold; a long one has them counted, so that it gets no
 // more room than it will use.
-void size_result(const std::string& line, std::size_t first)
+void size_result(const std::string& line, std::size_t first, bool all_resets)
 {
-    const std::size_t resets = line.size() <= SHORT_LINE ? line.size() / RESET_CODE.size()
-                                                         : count_resets(line, first);
+    const std::size_t shortest = all_resets ? SHORTEST_FOREGROUND_RESET : RESET_CODE.size();
+    const std::size_t resets = line.size() <= SHORT_LINE ? line.size() / shortest
+                                                         : count_insertions(line, first, all_resets);
     result.resize(line.size() + resets * WHITE_CODE.size());
 }
 
 }  // namespace
 
 // Each reset found in the original line gets its white code, as if the line
-// were searched again after every insertion: the inserted code holds no reset
-// and cannot form one with its neighbours. Building the result in one pass,
-// and tracing each intermediate line as two pieces of it, keeps the work
-// linear however many resets a line has.
-void recolor_line(std::string& line)
+// were searched again after every insertion: the inserted code resets
+// nothing and cannot form a reset with its neighbours. Building the result in
+// one pass, and tracing each intermediate line as two pieces of it, keeps the
+// work linear however many resets a line has.
+void recolor_line(std::string& line, const ConvertOptions& options)
 {
-    const std::size_t first = find_reset(line, 0);
+    const bool all_resets = options.all_resets;
+    const std::size_t first = next_insertion(line, 0, all_resets);
     if (first == std::string::npos) {
         return;
     }
-    size_result(line, first);
+    size_result(line, first, all_resets);
     const bool tracing = trace_wanted();
     const std::size_t nul = std::min(line.find('\0'), line.size());
     std::size_t nul_out = std::string::npos;
@@ -79,8 +94,8 @@ void recolor_line(std::string& line)
     char* const out = result.data();
     std::size_t done = 0;  // bytes of the result written so far
     std::size_t from = 0;
-    for (std::size_t p = first; p != std::string::npos; p = find_reset(line, from)) {
-        const std::size_t end = p + RESET_CODE.size();
+    for (std::size_t end = first; end != std::string::npos;
+         end = next_insertion(line, from, all_resets)) {
         if (tracing) {
             trace_stage({out, done}, line, from, nul, nul_out);
             trace_send(SEPARATOR, {});
@@ -105,4 +120,9 @@ void recolor_line(std::string& line)
         trace_release();
     }
     line.swap(result);
+}
+
+void recolor_line(std::string& line)
+{
+    recolor_line(line, ConvertOptions{});
 }

@@ -17,6 +17,13 @@ inline constexpr std::string_view WHITE_CODE{"\x1b[37m", 5};
 // it, "\n", "\n". A traced line ends at its first NUL byte.
 void recolor_line(std::string& line);
 
+struct ConvertOptions;
+
+// The same, with the options' choice of resets: with all_resets, WHITE_CODE
+// goes behind every SGR sequence that leaves the foreground at the default
+// colour (see foreground_reset.h), RESET_CODE among them; traced alike.
+void recolor_line(std::string& line, const ConvertOptions& options);
+
 // Sends one NUL-terminated string to the debugger output channel. Provided by
 // the platform layer; nothing comes back, not even a failure.
 void debug_trace(const char* text);
@@ -36,7 +43,7 @@ struct ConvertOptions {
 struct ConvertReport {
     std::uint64_t bytes_read = 0;    // bytes of the log converted, up to any Ctrl-Z
     std::uint64_t lines = 0;         // lines written
-    std::uint64_t whites_added = 0;  // WHITE_CODEs put behind resets
+    std::uint64_t whites_added = 0;  // WHITE_CODEs put behind resets, not those starting lines
     bool cut_by_ctrl_z = false;      // a Ctrl-Z ended the log before its last byte
     std::uint64_t ctrl_z_offset = 0;       // where that Ctrl-Z stood, counted from 0
     std::uint64_t bytes_after_ctrl_z = 0;  // what followed it, left out of the copy

@@ -1,5 +1,6 @@
 # check_desktop_files ROOT: checks, below ROOT (an install prefix), the
-# program, the desktop entry (valid, with the keys menus and file managers use) and
+# program, the desktop entry (valid, with the keys menus and file managers use,
+# and its action that puts white back after every reset) and
 # every icon size drawn in data/icons, plus the scalable SVG. Needs $repo and
 # a fail function.
 check_desktop_files() {
@@ -8,7 +9,10 @@ check_desktop_files() {
   if [ -f "$entry" ]; then
     desktop-file-validate "$entry" || fail "the desktop entry is not valid"
     for line in "Exec=albinate %F" "Terminal=false" "Icon=albinate" \
-                "MimeType=text/plain;text/x-log;" "Categories=Utility;"; do
+                "MimeType=text/plain;text/x-log;" "Categories=Utility;" \
+                "Actions=all-resets;" "[Desktop Action all-resets]" \
+                "Name=Convertir devolviendo el blanco tras cualquier reinicio" \
+                "Exec=albinate --all-resets %F"; do
       grep -qxF "$line" "$entry" || fail "the desktop entry lacks '$line'"
     done
   else

@@ -288,6 +288,30 @@ run_named "\n\n" "$dir" -- -monday.txt
 expect_status 0
 expect_converted "$dir/-monday (albinated).txt"
 
+# --all-resets, before or after the logs: white behind ESC[m and ESC[39m
+# too, and the trace shows each insertion. Without it, they stay as they
+# are. A log named --all-resets after "--" is a log.
+all_source='a\033[mb\033[39mc\033[0md\n'
+all_converted='\033[37ma\033[m\033[37mb\033[39m\033[37mc\033[0m\033[37md\r\n\033[37m\r\n'
+default_converted='\033[37ma\033[mb\033[39mc\033[0m\033[37md\r\n\033[37m\r\n'
+printf "$all_converted" >"$work/expected-all"
+printf "$default_converted" >"$work/expected-default"
+while IFS='|' read -r name arguments log expected inserts; do
+  start "all_resets_$name"
+  printf "$all_source" >"$dir/$log"
+  read -ra arguments <<<"$arguments"
+  run_named "\n\n" "$dir" "${arguments[@]}"
+  expect_status 0
+  expect_said "[Dude] $DONE"
+  expect_same "$dir/${log%%.*} (albinated).txt" "$work/expected-$expected"
+  [ "$(grep -c '^$' "$dir/trace")" -eq "$inserts" ] || fail "not $inserts insertions traced"
+done <<'CASES'
+before|--all-resets mixed.log|mixed.log|all|3
+after|mixed.log --all-resets|mixed.log|all|3
+without|mixed.log|mixed.log|default|1
+log_of_that_name|-- --all-resets|--all-resets|default|1
+CASES
+
 # The options, wherever they stand. Each answers on its own, before any
 # question: status, a text on standard output or one line on standard error,
 # and no log converted. Rows: case|status|stdout|stderr|arguments.
@@ -325,7 +349,7 @@ done
 [ "$(wc -l <"$work/option_version/trace")" -eq 0 ] || fail "--version wrote on standard error"
 
 # The help answers every question a user of a shell would have.
-for topic in "--version" "--" "2>" "Estado de salida" "  1  " "  2  "; do
+for topic in "--version" "--all-resets" "--" "2>" "Estado de salida" "  1  " "  2  "; do
   grep -qF -- "$topic" <<<"$(cd "$work" && "$program" --help)" || fail "the help lacks: $topic"
 done
 

@@ -70,6 +70,12 @@ bool exists(const std::string& path)
 
 std::string convert_bytes(const std::string& source)
 {
+    return convert_bytes(source, ConvertOptions{});
+}
+
+std::string convert_bytes(const std::string& source, const ConvertOptions& options,
+                          ConvertReport* report)
+{
     const std::string folder = scratch_folder();
     const std::string in_path = folder + "/in.log";
     const std::string out_path = folder + "/out.log";
@@ -79,7 +85,10 @@ std::string convert_bytes(const std::string& source)
     if (in == nullptr || out == nullptr) {
         throw std::runtime_error("cannot open the conversion files");
     }
-    convert_log(in, out);
+    const ConvertReport made = convert_log(in, out, options);
+    if (report != nullptr) {
+        *report = made;
+    }
     std::fclose(out);
     std::fclose(in);
     return read(out_path);

@@ -2,6 +2,8 @@
 // and writes, and a conversion run between two files.
 #pragma once
 
+#include "recolor/recolor.h"
+
 #include <string>
 
 namespace test_files {
@@ -15,5 +17,8 @@ bool exists(const std::string& path);
 
 // Converts `source` bytes with convert_log through real files, binary mode.
 std::string convert_bytes(const std::string& source);
+// The same with the options given; `report`, when given, receives the report.
+std::string convert_bytes(const std::string& source, const ConvertOptions& options,
+                          ConvertReport* report = nullptr);
 
 }  // namespace test_files

@@ -501,6 +501,22 @@ case_named_unusable() {
   expect_files "a folder|$PROPOSED|monday.txt|"
 }
 
+# "--all-resets" among the logs, as a shortcut in "Enviar a" passes it in
+# front of them: white behind ESC[m and ESC[39m too, not only ESC[0m.
+case_named_all_resets() {
+  begin named_all_resets 'a\033[mb\033[39mc\033[0md\n'
+  program_args=("--all-resets" "monday.txt")
+  start_program
+  program_args=()
+  await_window "$SAVE_TITLE" >/dev/null || { give_up "no save dialog"; abandon; return; }
+  { take_step save && take_step "message done"; } || { abandon; return; }
+  await_exit || return
+  expect_status 0
+  expect_bytes "$PROPOSED" \
+    '\033[37ma\033[m\033[37mb\033[39m\033[37mc\033[0m\033[37md\r\n\033[37m\r\n'
+  expect_files "$PROPOSED|monday.txt|"
+}
+
 # A log of a few hundred MB takes seconds to convert, and shows its progress
 # meanwhile. The log is made here and removed with its copy afterwards.
 case_progress() {
@@ -612,6 +628,7 @@ case_replaced
 case_kept
 case_named
 case_named_unusable
+case_named_all_resets
 case_progress
 
 echo "--- done (at $((SECONDS - run_started)) s); screenshots in $work/screenshots"

@@ -1,6 +1,8 @@
 // The Linux program starts here: it reads its options, GNU style, and hands
 // the logs it was given to the same entry point as Windows, through the
-// argument list Windows keeps for it (__argc, __argv).
+// argument list Windows keeps for it (__argc, __argv). The entry point reads
+// ALL_RESETS_OPTION there as Windows passes it; a log of that very name is
+// passed as "./--all-resets", so that it stays a log.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -21,6 +23,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
 namespace {
 
 constexpr int USAGE_ERROR = 2;
+constexpr char ALL_RESETS_OPTION[] = "--all-resets";
 
 constexpr char HELP_TEXT[] =
     "Uso: albinate [OPCIÓN]... [LOG]...\n"
@@ -33,9 +36,12 @@ constexpr char HELP_TEXT[] =
     "hasta su primer punto seguida de \" (albinated).txt\", pregunta dónde\n"
     "guardar la copia y avisa cuando está lista.\n"
     "\n"
-    "      --help      muestra esta ayuda y termina\n"
-    "      --version   muestra la versión y termina\n"
-    "      --          lo que sigue son LOG, aunque empiecen por '-'\n"
+    "      --all-resets  devuelve el blanco tras cualquier secuencia que deje el\n"
+    "                    color del texto en el predeterminado (ESC[m, ESC[00m,\n"
+    "                    ESC[39m, ESC[0;1m...), no solo tras ESC[0m\n"
+    "      --help        muestra esta ayuda y termina\n"
+    "      --version     muestra la versión y termina\n"
+    "      --            lo que sigue son LOG, aunque empiecen por '-'\n"
     "\n"
     "Cada cambio hecho en una línea queda en la traza, que va a la salida de\n"
     "errores estándar salvo si esta es un terminal; redirígela para guardarla\n"
@@ -69,6 +75,13 @@ int print(const std::string& text)
     return 1;
 }
 
+// A log that the entry point would take for the option.
+char* as_log(char* name)
+{
+    static char renamed[] = "./--all-resets";
+    return std::strcmp(name, ALL_RESETS_OPTION) == 0 ? renamed : name;
+}
+
 // Sorts the arguments into options and logs: options may stand anywhere, and
 // "--" makes everything after it a log. Returns -1 when the logs are to be
 // converted, or the exit status when an option has ended the run.
@@ -78,7 +91,9 @@ int read_arguments(int argc, char** argv, std::vector<char*>& logs)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            logs.push_back(argv[i]);
+            logs.push_back(as_log(argv[i]));
+        } else if (argument == ALL_RESETS_OPTION) {
+            logs.push_back(argv[i]);  // read again by the entry point
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument == "--help") {
