@@ -28,9 +28,10 @@ struct GtkModule {
 constexpr char GTK_MODULE_FILE[] = "albinate-gtk.so";
 constexpr char GTK_MODULE_ENTRY[] = "albinate_gtk_module";
 
-extern "C" {
-using GtkModuleEntry = const GtkModule* (*)();
-}
+// The entry point, defined in the module (gtk/module.cpp) and found by the
+// program with dlsym.
+extern "C" const GtkModule* albinate_gtk_module();
+using GtkModuleEntry = decltype(&albinate_gtk_module);
 
 // Opens the module beside the program (a build tree) or in ../lib/albinate
 // from it (an installed tree). Null when it is missing or cannot be loaded;
