@@ -23,6 +23,10 @@ grep -qE '(^|, )libc6( |,|$)' <<<"$depends" || fail "Depends lacks libc6: $depen
 dpkg-deb -x "$deb" "$root" || fail "cannot unpack"
 source "$repo/tests/gtk/desktop_files.sh"
 check_desktop_files "$root/usr"
+# The newest changelog entry is the package's version: a new version needs
+# its entry in data/debian/changelog.
+head -n 1 < <(zcat "$root/usr/share/doc/albinate/changelog.gz" 2>/dev/null) |
+  grep -qF "albinate ($version) " || fail "the changelog's newest entry is not version $version"
 source "$repo/tests/linux/command_files.sh"
 check_manual_page "$root/usr"
 check_completion "$root/usr"
