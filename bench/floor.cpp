@@ -2,6 +2,7 @@
 // writes each line with one write(2), changing nothing.
 //
 //   floor SOURCE DESTINATION
+//   floor --nothing     starts and ends at once: the least any run costs
 //
 // A line that lies within one read chunk is written straight from the chunk;
 // a longer one is gathered first, so that it still takes a single write.
@@ -85,6 +86,9 @@ bool copy_lines(int in, int out)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--nothing") == 0) {
+        return 0;
+    }
     if (argc != 3) {
         std::fputs("usage: floor SOURCE DESTINATION\n", stderr);
         return 2;

@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS albinate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The GTK module, where the program looks for it: ../lib/albinate from its
+# own folder. Not CMAKE_INSTALL_LIBDIR, whose Debian form (lib/<triplet>)
+# the program could not know.
+install(TARGETS albinate_gtk LIBRARY DESTINATION lib/albinate)
 install(FILES ${PROJECT_SOURCE_DIR}/data/albinate.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor

@@ -1,11 +1,19 @@
 # check_desktop_files ROOT: checks, below ROOT (an install prefix), the
-# program, the desktop entry (valid, with the keys menus and file managers use,
-# and its action that puts white back after every reset) and
+# program and the GTK module it finds from there, the desktop entry (valid,
+# with the keys menus and file managers use, and its action that puts white
+# back after every reset) and
 # every icon size drawn in data/icons, plus the scalable SVG. Needs $repo and
 # a fail function.
 check_desktop_files() {
-  local root=$1 entry=$1/share/applications/albinate.desktop png size
+  local root=$1 entry=$1/share/applications/albinate.desktop png size said
   [ -x "$root/bin/albinate" ] || fail "no program in $root/bin"
+  [ -f "$root/lib/albinate/albinate-gtk.so" ] || fail "no GTK module in $root/lib/albinate"
+  # With GTK forced and no display, a program that found its module says
+  # the display is missing, not the module.
+  said=$(env -u WAYLAND_DISPLAY ALBINATE_DIALOGS=gtk DISPLAY=:none ASAN_OPTIONS=detect_leaks=0 \
+    "$root/bin/albinate" </dev/null 2>&1)
+  grep -qF "no se pudo abrir la pantalla" <<<"$said" ||
+    fail "the installed program does not open its GTK module: $said"
   if [ -f "$entry" ]; then
     desktop-file-validate "$entry" || fail "the desktop entry is not valid"
     for line in "Exec=albinate %F" "Terminal=false" "Icon=albinate" \

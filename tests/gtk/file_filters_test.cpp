@@ -1,6 +1,6 @@
 // The Windows filter patterns as GTK file filters: which names each one lets
 // the file dialogs show.
-#include "gtk_file_filters.h"
+#include "file_filters.h"
 
 #include <gtest/gtest.h>
 

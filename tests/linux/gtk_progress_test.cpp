@@ -1,7 +1,7 @@
 // The GTK progress window on a real (virtual) display: what it shows, that it
 // cannot be closed, and that it is gone after hide(). Leaves a picture of it
 // in gtk_progress.png in the working folder. Run through with_xvfb.sh.
-#include "dialogs.h"
+#include "backend.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,12 +1,15 @@
 // The Windows dialog calls on Linux, handed to the backend picked for this
 // run: GTK windows when a display is reachable, questions in the terminal
-// otherwise. ALBINATE_DIALOGS=terminal or =gtk forces the choice.
+// otherwise. ALBINATE_DIALOGS=terminal or =gtk forces the choice. The GTK
+// dialogs come from a module opened only here, once they are picked.
 #include "dialogs.h"
-#include "gtk_session.h"
+#include "gtk_module.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,15 +24,56 @@ bool display_named()
     return has_value("DISPLAY") || has_value("WAYLAND_DISPLAY");
 }
 
+const GtkModule* gtk = nullptr;  // set once the GTK dialogs are in use
+
 // Windows were asked for and none can be shown. Answering in the terminal
 // instead could leave a script waiting on a question no one reads, and
 // ending silently would look like a cancel: say why, and end with status 1.
-[[noreturn]] void no_display_for_forced_gtk()
+[[noreturn]] void no_windows_for_forced_gtk(const std::string& why)
 {
-    std::fputs("albinate: ALBINATE_DIALOGS=gtk, pero no se pudo abrir la pantalla "
-               "(DISPLAY o WAYLAND_DISPLAY)\n",
-               stderr);
+    std::fprintf(stderr, "albinate: ALBINATE_DIALOGS=gtk, pero %s\n", why.c_str());
     std::exit(1);
+}
+
+// Where GTK was not asked for by name, a missing module only means the
+// terminal instead. The reason is shown where no trace can be mixed into it.
+void note_terminal_instead(const std::string& why)
+{
+    if (isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "albinate: %s; se pregunta en el terminal\n", why.c_str());
+    }
+}
+
+const DialogBackend& forced_gtk()
+{
+    std::string problem;
+    gtk = load_gtk_module(problem);
+    if (gtk == nullptr) {
+        no_windows_for_forced_gtk(problem);
+    }
+    if (!gtk->start()) {
+        no_windows_for_forced_gtk("no se pudo abrir la pantalla (DISPLAY o WAYLAND_DISPLAY)");
+    }
+    return gtk->dialogs;
+}
+
+// GTK where a display is named and both the module and GTK start there.
+const DialogBackend& automatic()
+{
+    if (!display_named()) {
+        return terminal_dialogs();
+    }
+    std::string problem;
+    const GtkModule* module = load_gtk_module(problem);
+    if (module == nullptr) {
+        note_terminal_instead(problem);
+        return terminal_dialogs();
+    }
+    if (!module->start()) {
+        return terminal_dialogs();
+    }
+    gtk = module;
+    return gtk->dialogs;
 }
 
 const DialogBackend& choose()
@@ -39,15 +83,9 @@ const DialogBackend& choose()
         return terminal_dialogs();
     }
     if (forced != nullptr && std::strcmp(forced, "gtk") == 0) {
-        if (!start_gtk()) {
-            no_display_for_forced_gtk();
-        }
-        return gtk_dialogs();
+        return forced_gtk();
     }
-    if (display_named() && start_gtk()) {
-        return gtk_dialogs();
-    }
-    return terminal_dialogs();
+    return automatic();
 }
 
 const DialogBackend& backend()
@@ -56,14 +94,19 @@ const DialogBackend& backend()
     return chosen;
 }
 
-}  // namespace
-
 // The GTK dialogs show progress in a window of theirs, the terminal ones on
 // a line of the terminal.
+const ProgressDisplay& progress_for_backend()
+{
+    backend();
+    return gtk != nullptr ? gtk->progress : terminal_progress();
+}
+
+}  // namespace
+
 const ProgressDisplay& progress_display()
 {
-    static const ProgressDisplay& chosen =
-        &backend() == &gtk_dialogs() ? gtk_progress() : terminal_progress();
+    static const ProgressDisplay& chosen = progress_for_backend();
     return chosen;
 }
 

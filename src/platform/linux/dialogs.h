@@ -1,7 +1,7 @@
 // The Linux dialogs come in more than one kind: questions in the terminal,
-// and (where a desktop is reachable) windows. Each kind is a backend in a
-// file of its own; dialogs.cpp picks one at run time and hands the Windows
-// calls to it.
+// and (where a desktop is reachable) windows. Each kind is a backend of its
+// own (the windows in the GTK module, gtk/); dialogs.cpp picks one at run
+// time and hands the Windows calls to it.
 #pragma once
 
 #include "winapi.h"
@@ -35,11 +35,6 @@ struct ProgressDisplay {
 
 // One line on standard output, rewritten in place.
 const ProgressDisplay& terminal_progress();
-// A GTK window with a progress bar, for the GTK dialogs; GTK must be
-// initialised first.
-const ProgressDisplay& gtk_progress();
 
 // The display that goes with the dialogs picked for this run.
 const ProgressDisplay& progress_display();
-// GTK 3 windows; usable once start_gtk() has succeeded.
-const DialogBackend& gtk_dialogs();

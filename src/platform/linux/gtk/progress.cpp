@@ -5,7 +5,7 @@
 // conversion cannot be stopped halfway, and the window goes when it ends.
 //
 // GTK must be initialised already, as the GTK dialogs do.
-#include "dialogs.h"
+#include "backend.h"
 
 #include <gtk/gtk.h>
 

@@ -1,5 +1,5 @@
 // The Windows filter list, translated into GTK file filters.
-#include "gtk_file_filters.h"
+#include "file_filters.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,12 +1,10 @@
 // The one place where GTK is started.
-#include "gtk_session.h"
+#include "session.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 namespace {
-
-bool started = false;
 
 // GTK's own notes and warnings would land on standard error, which carries
 // the trace when it is redirected to a file: there they would corrupt it.
@@ -27,15 +25,9 @@ bool start_gtk()
 {
     static const bool ready = [] {
         g_log_set_writer_func(quiet_writer, nullptr, nullptr);
-        started = gtk_init_check(nullptr, nullptr) != FALSE;
-        return started;
+        return gtk_init_check(nullptr, nullptr) != FALSE;
     }();
     return ready;
-}
-
-bool gtk_started()
-{
-    return started;
 }
 
 void settle_gtk()

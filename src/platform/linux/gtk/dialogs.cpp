@@ -2,9 +2,9 @@
 // are GtkFileChooserNative, so that desktops with a file chooser portal
 // (sandboxed apps, KDE) show their own dialog, and others get GTK's. GTK must
 // have been started (start_gtk) before any of these is shown.
-#include "dialogs.h"
-#include "gtk_file_filters.h"
-#include "gtk_session.h"
+#include "file_filters.h"
+#include "session.h"
+#include "backend.h"
 
 #include <cstring>
 #include <gtk/gtk.h>
