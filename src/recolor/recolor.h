@@ -30,6 +30,11 @@ struct ConvertOptions {
     // line as soon as it is converted. Off, the output is written in large
     // blocks.
     bool flush_each_line = true;
+    // Reads at most `size` bytes of the log into `buffer`, returning as soon
+    // as some have arrived; 0 at the end or on a read error, which the
+    // stream's error indication shows. Null: std::fread, which waits for a
+    // whole chunk. A pipe read this way converts each line as it arrives.
+    std::size_t (*read_some)(std::FILE* in, char* buffer, std::size_t size) = nullptr;
 };
 
 // What a conversion did, for whoever reports it.
