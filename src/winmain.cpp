@@ -11,6 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+// Neither cmd nor PowerShell expands "*.log"; the C runtime does it for the
+// program, as a shell would. A name Explorer passes never holds * or ?.
+extern "C" {
+int _dowildcard = -1;
+}
+#endif
+
 namespace {
 
 // Prints the answer to --help or --version. A text that did not reach its
