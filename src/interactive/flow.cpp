@@ -81,8 +81,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
 int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
                       const ConvertOptions& options)
 {
-    std::memset(path, 0, PATH_CAPACITY);
-    if (!full_path_name(name, path, PATH_CAPACITY) || !is_regular_file(path)) {
+    if (!resolve_named_log(name, path)) {
         return report_failure(UNOPENED_TEXT, last_system_error());
     }
     return convert_chosen_log(path, record, options);

@@ -1,5 +1,6 @@
 #include "save.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -78,6 +79,12 @@ Outcome save_as_stream(std::FILE* source, const char* path, const ConvertOptions
 }
 
 }  // namespace
+
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
+{
+    std::memset(path, 0, PATH_CAPACITY);
+    return full_path_name(name, path, PATH_CAPACITY) && is_regular_file(path);
+}
 
 Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)
 {

@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -53,15 +52,10 @@ int finish(const std::string& log, const std::string& destination, const Outcome
     return 0;
 }
 
-// A log named on the command line is opened as the dialog flow opens it:
-// made a full path into `path`, and it must be a file.
+// A log named on the command line is opened as the dialog flow opens it.
 std::FILE* open_named_log(const std::string& name, char (&path)[PATH_CAPACITY])
 {
-    std::memset(path, 0, PATH_CAPACITY);
-    if (!full_path_name(name.c_str(), path, PATH_CAPACITY) || !is_regular_file(path)) {
-        return nullptr;
-    }
-    return open_source(path);
+    return resolve_named_log(name.c_str(), path) ? open_source(path) : nullptr;
 }
 
 // A file is written in large blocks: nobody sees it before it takes its
