@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows program under Wine in its modes for scripts, as a .bat file or
 # a CI job runs it: -o with redirected output, --batch over logs with spaces
-# and accents in their names, a log from a pipe, a failure on redirected
-# standard error, and a usage error. No case may show a message box (Wine
-# traces every one it shows) or hang.
+# and accents in their names and over *.log, a log from a pipe (a slow
+# producer's line must come through while it stays open), a failure on
+# redirected standard error, a usage error, and the trace sent to standard
+# error. No case may show a message box (Wine traces every one it shows) or
+# hang.
 #
 # Usage: unattended.sh PATH/TO/albinate.exe WORK
 # WORK gets a Wine prefix for the run and the cases' folders. The Wine loader
@@ -112,6 +114,22 @@ start input_from_a_pipe
 status=$?
 expect_status 0
 expect_converted "$dir.out"
+
+# A producer that stays open until its first line has come out the other
+# end: the line must not wait for more input, nor for the end of it.
+start slow_producer
+{
+  printf 'uno\033[0m\n'
+  for _ in $(seq 600); do [ -e "$dir/got" ] && break; sleep 0.1; done
+  printf 'dos\n'
+} | (cd "$dir" && WINEDEBUG=-all timeout 120 "$WINE" "$exe" - 2>"$dir.err") | {
+  IFS= read -r -t 60 first
+  touch "$dir/got"
+  printf '%s\n' "$first" >"$dir/first"
+  cat >"$dir/rest"
+}
+printf '\033[37muno\033[0m\033[37m\r\n' | cmp -s - "$dir/first" || fail "first line: $(od -c "$dir/first")"
+printf '\033[37mdos\r\n\033[37m\r\n' | cmp -s - "$dir/rest" || fail "the rest: $(od -c "$dir/rest")"
 
 start failure_on_stderr
 run -o out.txt missing.txt
