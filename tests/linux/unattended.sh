@@ -63,6 +63,7 @@ CASES=(
   "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-b folder.log"
   "output_missing_log|||1||missing.txt: $OPEN: No such file or directory|monday.txt|-o out.txt missing.txt"
   "output_into_missing_folder|||1||monday.txt: $SAVE: No such file or directory|monday.txt|-o nowhere/out.txt monday.txt"
+  "trace_unwritable|||1||nowhere/trace.txt: no se pudo abrir la traza: No such file or directory|monday.txt|--trace=nowhere/trace.txt -o out.txt monday.txt"
   "unknown_option|||2||'--nope'; $USAGE|monday.txt|--nope -o out.txt monday.txt"
   "output_two_logs|cp monday.txt tuesday.txt||2||'--output' admite un solo LOG|monday.txt,tuesday.txt|-o out.txt monday.txt tuesday.txt"
   "output_no_log|||2||'--output' necesita un LOG|monday.txt|-o out.txt"
