@@ -50,7 +50,8 @@ struct ConvertReport {
 // Copies a log from `in` to `out`, both opened in binary mode and still open
 // on return. Reading follows the Windows text-mode rules (CR LF reads as LF,
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
-// line and CR LF, flushed before the next line is read. Bytes after the last
+// line and CR LF, flushed before the next line is read unless
+// options.flush_each_line is off. Bytes after the last
 // LF form a last line, so N LF-terminated lines give N + 1 output lines.
 // A line is held whole only while trace_wanted() says the trace is received;
 // otherwise it streams through in memory bounded by the read chunk, whatever
