@@ -1,34 +1,90 @@
-// The program's entry point: one run of the dialog flow over the logs named
-// on the command line. Explorer starts the program this way with the files
-// dropped on it, sent to it or opened with it, each as a full path; a
-// shortcut may add ALL_RESETS_OPTION anywhere among them. Every other
-// argument is a log.
+// The program's entry point on every system: it reads the command line
+// (__argc, __argv, which the C runtime keeps on Windows and the Linux main
+// fills in) and runs the dialog flow over the logs named, or, when an option
+// asks for it, converts without any dialog. Explorer starts the program with
+// the files dropped on it, sent to it or opened with it: every one a log.
 #include "interactive/interactive.h"
+#include "interactive/options.h"
+#include "interactive/unattended.h"
 #include "platform/platform.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <string>
-#include <vector>
+
+#ifdef _WIN32
+// Neither cmd nor PowerShell expands "*.log"; the C runtime does it for the
+// program, as a shell would. A name Explorer passes never holds * or ?.
+extern "C" {
+int _dowildcard = -1;
+}
+#endif
 
 namespace {
 
-// White after every sequence that leaves the foreground at the default
-// colour, not only after ESC[0m.
-constexpr char ALL_RESETS_OPTION[] = "--all-resets";
+// Prints the answer to --help or --version. A text that did not reach its
+// reader is a failure, as a full disk or a closed pipe would make it.
+int print(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                         std::fflush(stdout) == 0;
+    if (written) {
+        return 0;
+    }
+    const std::string reason = describe_system_error(last_system_error());
+    std::fprintf(stderr, "albinate: no se pudo escribir: %s\n", reason.c_str());
+    return 1;
+}
+
+int usage_error(const std::string& error)
+{
+    std::fprintf(stderr, "albinate: %s; prueba 'albinate --help' para más información\n", error.c_str());
+    return USAGE_STATUS;
+}
+
+// In the modes for scripts standard error carries the failures, so the
+// trace goes there, or anywhere, only when --trace says so. In the dialog
+// modes it keeps its own channel unless --trace names another.
+bool choose_trace(const Options& options)
+{
+    if (options.trace_given) {
+        return trace_to(options.trace.c_str());
+    }
+    return options.mode == Mode::dialogs || trace_to(nullptr);
+}
+
+int run(const Options& options)
+{
+    if (!choose_trace(options)) {
+        const std::string reason = describe_system_error(last_system_error());
+        std::fprintf(stderr, "albinate: %s: no se pudo abrir la traza: %s\n", options.trace.c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    if (options.mode == Mode::dialogs) {
+        return run_dialog_flow(options.logs, options.convert);
+    }
+    return run_unattended(options);
+}
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    std::vector<std::string> logs;
-    ConvertOptions options;
-    for (int i = 1; i < __argc; ++i) {
-        if (std::strcmp(__argv[i], ALL_RESETS_OPTION) == 0) {
-            options.all_resets = true;
-        } else {
-            logs.emplace_back(__argv[i]);
-        }
+    const ParsedOptions parsed = parse_options(__argc, __argv);
+    const Options& options = parsed.options;
+    const bool speaks = !parsed.error.empty() || options.help || options.version ||
+                        options.mode != Mode::dialogs || options.trace == STANDARD_STREAM;
+    if (speaks) {
+        use_caller_console();
     }
-    return run_dialog_flow(logs, options);
+    if (!parsed.error.empty()) {
+        return usage_error(parsed.error);
+    }
+    if (options.help) {
+        return print(HELP_TEXT);
+    }
+    if (options.version) {
+        return print(std::string{"albinate "} + ALBINATE_VERSION + "\n");
+    }
+    return run(options);
 }

@@ -1,11 +1,10 @@
 #include "interactive.h"
+#include "save.h"
 
 #include "platform/platform.h"
 #include "recolor/recolor.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,6 @@ constexpr char OPEN_TITLE[] = "Selecciona el log a convertir";
 constexpr char SAVE_TITLE[] = "Introduce el nombre del archivo de destino";
 constexpr char CAPTION[] = "Dude";
 constexpr char DONE_TEXT[] = "Ale, ya puedes ir a subir el log";
-constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
-constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
 
 static_assert(sizeof(void*) != 4 || OPENFILENAME_SIZE_VERSION_400A == 76,
               "the 32-bit dialog record is 76 bytes");
@@ -35,90 +32,6 @@ void prepare_record(OPENFILENAMEA& record, char (&path)[PATH_CAPACITY], const ch
     record.nMaxFile = PATH_CAPACITY;
     record.lpstrTitle = title;
     record.Flags = flags;
-}
-
-// How a save ended: saved, or failed for the system's reason (0 when the
-// system gave none), taken from the first failure that stopped it.
-struct Outcome {
-    bool saved;
-    SystemError reason;
-};
-
-constexpr Outcome SAVED{true, 0};
-
-Outcome failed_now()
-{
-    return Outcome{false, last_system_error()};
-}
-
-// Converts and pushes every byte to the output, which stays open. A failure
-// during the conversion ends it at once, so its reason is still the latest
-// one; it is taken before any other call can replace it. Running out of
-// memory on the way, even for a line longer than memory can hold, fails the
-// save like any other failure.
-Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options)
-{
-    try {
-        convert_log(source, out, options);
-    } catch (const std::bad_alloc&) {
-        return Outcome{false, out_of_memory_error()};
-    } catch (const std::length_error&) {  // a line longer than a string can be
-        return Outcome{false, out_of_memory_error()};
-    }
-    const Outcome during = failed_now();
-    if (std::ferror(source) != 0 || std::ferror(out) != 0) {
-        return during;
-    }
-    return std::fflush(out) == 0 ? SAVED : failed_now();
-}
-
-// A file destination is written under a temporary name and takes its own
-// name only when complete: a failure leaves no half-written log behind, and
-// a destination that is the source itself stays intact until then.
-Outcome save_as_file(std::FILE* source, const char* path, const ConvertOptions& options)
-{
-    TempFile temp = create_temp_beside(path);
-    if (temp.stream == nullptr) {
-        const Outcome outcome = failed_now();
-        std::fclose(source);
-        return outcome;
-    }
-    Outcome outcome = convert(source, temp.stream, options);
-    std::fclose(source);  // before the source itself may be replaced
-    if (outcome.saved && !commit_temp(temp, path)) {
-        outcome = failed_now();
-    }
-    if (!outcome.saved) {
-        discard_temp(temp);
-    }
-    return outcome;
-}
-
-// A device or a pipe is written as it goes; it is never the source itself,
-// since reading and writing the same stream would eat the log.
-Outcome save_as_stream(std::FILE* source, const char* path, const ConvertOptions& options)
-{
-    std::FILE* out = open_stream_destination(path);
-    Outcome outcome = out == nullptr ? failed_now() : SAVED;
-    if (out != nullptr && same_file(source, out)) {
-        outcome = Outcome{false, 0};
-    }
-    if (outcome.saved) {
-        outcome = convert(source, out, options);
-    }
-    if (out != nullptr && std::fclose(out) != 0 && outcome.saved) {
-        outcome = failed_now();
-    }
-    std::fclose(source);
-    return outcome;
-}
-
-Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)
-{
-    if (is_stream_destination(path)) {
-        return save_as_stream(source, path, options);
-    }
-    return save_as_file(source, path, options);
 }
 
 // Says that a log could not be opened or its copy not saved: the fixed
@@ -168,8 +81,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
 int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
                       const ConvertOptions& options)
 {
-    std::memset(path, 0, PATH_CAPACITY);
-    if (!full_path_name(name, path, PATH_CAPACITY) || !is_regular_file(path)) {
+    if (!resolve_named_log(name, path)) {
         return report_failure(UNOPENED_TEXT, last_system_error());
     }
     return convert_chosen_log(path, record, options);

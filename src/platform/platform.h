@@ -21,6 +21,24 @@ bool is_stream_destination(const char* path);
 // Opens a stream destination for binary writing.
 std::FILE* open_stream_destination(const char* path);
 
+// Standard input and output, switched to binary where the system tells text
+// from binary.
+std::FILE* open_standard_input();
+std::FILE* open_standard_output();
+
+// Reads into `buffer` what has arrived on `in`, at most `size` bytes, without
+// waiting for more once some have come: a pipe fed a line at a time gives
+// each line as it comes. 0 at the end of the input, or on a read error, which
+// the stream's error indication then shows. Reads the system's descriptor
+// under the stream, so the stream's own buffer must not be in use.
+std::size_t read_available(std::FILE* in, char* buffer, std::size_t size);
+
+// Makes standard error (and standard output) usable for the modes that run
+// without dialogs: on Windows, a GUI program, they reach the caller's
+// redirection, or else the console of the program that started it, if any;
+// and no system error box may come up. Nothing to do on Linux.
+void use_caller_console();
+
 // A converted log being written before it takes the destination's name.
 // Where the system allows it, the file has no name until then, so that even
 // a killed run leaves nothing behind; `path` is then empty.
@@ -54,6 +72,16 @@ bool same_file(std::FILE* a, std::FILE* b);
 // name cannot be resolved or the path does not fit.
 bool full_path_name(const char* name, char* buffer, std::size_t capacity);
 
+// True when something, of any kind, has this name.
+bool path_exists(const char* path);
+
+// True when the path names an existing folder; false, with the system's
+// error set, otherwise.
+bool is_folder(const char* path);
+
+// The path of a file in `folder` named as the last part of `path`.
+std::string path_in_folder(const std::string& folder, const char* path);
+
 // True when the path names an existing regular file, which a log must be.
 // False, with the system's error set where the system has a word for it.
 bool is_regular_file(const char* path);
@@ -68,6 +96,9 @@ SystemError last_system_error();
 // The number the system gives to running out of memory.
 SystemError out_of_memory_error();
 
+// The number the system gives to a file name too long for it.
+SystemError name_too_long_error();
+
 // The system's own words for a failure, in the user's language, without a
 // final line end; empty for 0.
 std::string describe_system_error(SystemError error);
@@ -77,3 +108,9 @@ std::string describe_system_error(SystemError error);
 // own reports move it on. progress_end() takes the display away again.
 void progress_begin(std::FILE* source, const char* source_path);
 void progress_end();
+
+// Where the trace goes, in place of the default channel: a file (created or
+// emptied), "-" for standard error, or nowhere at all for a null pointer,
+// and then it is not even built. False, with the system's error set, when
+// the file cannot be opened.
+bool trace_to(const char* destination);

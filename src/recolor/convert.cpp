@@ -35,7 +35,13 @@ struct Input {
     std::size_t filled;
     bool ended;
     std::uint64_t bytes_read;  // from the source so far, for the progress
+    std::size_t (*read_some)(std::FILE*, char*, std::size_t);
 };
+
+std::size_t read_whole_chunk(std::FILE* in, char* buffer, std::size_t size)
+{
+    return std::fread(buffer, 1, size, in);
+}
 
 // A read error counts as the end of the input, as the C runtime reports it.
 // A Ctrl-Z ends the input too: the chunk is cut short there, so that lines
@@ -46,7 +52,7 @@ bool refill(Input& input)
         return false;
     }
     char* data = input.chunk.data();
-    input.filled = std::fread(data, 1, input.chunk.size(), input.stream);
+    input.filled = input.read_some(input.stream, data, input.chunk.size());
     input.next = 0;
     input.ended = input.filled == 0;
     if (input.filled > 0) {
@@ -103,6 +109,7 @@ struct Output {
     std::FILE* stream;
     std::vector<char> frame;
     std::size_t used;
+    bool flush_each_line;
     std::uint64_t lines;   // ended so far
     std::uint64_t whites;  // WHITE_CODEs put behind resets so far
 };
@@ -128,13 +135,16 @@ void put(Output& output, std::string_view piece)
     output.used += piece.size();
 }
 
-// Ends the line and flushes it: the file holds every line written so far.
+// Ends the line. Flushed, the output holds every line written so far;
+// otherwise lines gather in the frame and go out a frame at a time.
 void end_line(Output& output)
 {
     put(output, LINE_END);
-    spill(output);
-    std::fflush(output.stream);
     ++output.lines;
+    if (output.flush_each_line) {
+        spill(output);
+        std::fflush(output.stream);
+    }
 }
 
 // WHITE_CODE behind a reset, counted.
@@ -308,8 +318,9 @@ void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options)
 {
     ConvertReport report;
-    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
-    Output output{out, std::vector<char>(FRAME_SIZE), 0, 0, 0};
+    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0,
+                options.read_some != nullptr ? options.read_some : read_whole_chunk};
+    Output output{out, std::vector<char>(FRAME_SIZE), 0, options.flush_each_line, 0, 0};
     try {
         convert_lines(input, output, options);
     } catch (...) {
@@ -317,6 +328,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
         throw;
     }
     trace_finish();
+    spill(output);  // the lines still gathered in the frame
     report.bytes_read = input.bytes_read;
     report.lines = output.lines;
     report.whites_added = output.whites;

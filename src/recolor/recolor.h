@@ -37,6 +37,11 @@ struct ConvertOptions {
     // line as soon as it is converted. Off, the output is written in large
     // blocks.
     bool flush_each_line = true;
+    // Reads at most `size` bytes of the log into `buffer`, returning as soon
+    // as some have arrived; 0 at the end or on a read error, which the
+    // stream's error indication shows. Null: std::fread, which waits for a
+    // whole chunk. A pipe read this way converts each line as it arrives.
+    std::size_t (*read_some)(std::FILE* in, char* buffer, std::size_t size) = nullptr;
 };
 
 // What a conversion did, for whoever reports it.
@@ -52,7 +57,8 @@ struct ConvertReport {
 // Copies a log from `in` to `out`, both opened in binary mode and still open
 // on return. Reading follows the Windows text-mode rules (CR LF reads as LF,
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
-// line and CR LF, flushed before the next line is read. Bytes after the last
+// line and CR LF, flushed before the next line is read unless
+// options.flush_each_line is off. Bytes after the last
 // LF form a last line, so N LF-terminated lines give N + 1 output lines.
 // A line is held whole only while trace_wanted() says the trace is received;
 // otherwise it streams through in memory bounded by the read chunk, whatever

@@ -71,6 +71,8 @@ no_gtk_cases=(
   "help||--help|"
   "version||--version|"
   "terminal_dialogs|ALBINATE_DIALOGS=terminal||monday.txt\n\n\n"
+  "output_file||-o out.txt monday.txt|"
+  "batch||--batch monday.txt|"
 )
 for case in "${no_gtk_cases[@]}"; do
   IFS='|' read -r name environment arguments answers <<<"$case"

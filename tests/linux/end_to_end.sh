@@ -320,8 +320,8 @@ OPTIONS=(
   "help|0|Uso: albinate [OPCIÓN]... [LOG]...||--help"
   "help_after_a_log|0|Uso: albinate||monday.txt --help"
   "version|0|albinate $version||--version"
-  "unknown_long|2||'--verbose'; prueba 'albinate --help'|--verbose"
-  "unknown_short|2||'-v'; prueba 'albinate --help'|-v"
+  "unknown_long|2||'--loud'; prueba 'albinate --help'|--loud"
+  "unknown_short|2||'-z'; prueba 'albinate --help'|-z"
   "unknown_after_a_log|2||'--nope'|monday.txt --nope"
   "unknown_before_help|2||'--nope'|--nope --help"
 )

@@ -83,6 +83,20 @@ for trace in /dev/null closed; do
   expect_files "long.txt|out.txt|"
 done
 
+# Without dialogs nothing is traced unless --trace asks, whatever standard
+# error is: a single line of 2 GiB from standard input streams into -o FILE.
+current="2 GiB line, -o"
+dir="$work/unattended"
+mkdir "$dir"
+big=$((2048 * MIB / unit_bytes + 1))
+units=$big make_source | (cd "$dir" && prlimit --as="$limit" timeout 900 "$program" - -o out.txt 2>"$work/errors")
+status=$?
+expect_status 0
+cmp -s <(units=$big make_expected) "$dir/out.txt" || fail "out.txt is not the converted log"
+[ ! -s "$work/errors" ] || fail "standard error got: $(head -c 300 "$work/errors")"
+expect_files "out.txt|"
+rm -rf "$dir"
+
 # The trace is received, so the line is held whole and memory runs out. An
 # older copy under the destination's name stays as it was.
 current="held whole"
@@ -102,4 +116,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "long lines: streamed within $((limit / MIB)) MiB of address space, and held whole failed cleanly"
+echo "long lines: streamed within $((limit / MIB)) MiB of address space (2 GiB without dialogs), and held whole failed cleanly"

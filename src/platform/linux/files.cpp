@@ -246,6 +246,59 @@ std::FILE* open_stream_destination(const char* path)
     return buffered(std::fopen(path, "wb"));
 }
 
+std::FILE* open_standard_input()
+{
+    return stdin;
+}
+
+std::FILE* open_standard_output()
+{
+    return stdout;
+}
+
+// A failed read is tried once more through the stream, which then carries
+// the error indication like any read of its own.
+std::size_t read_available(std::FILE* in, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = read(fileno(in), buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::fread(buffer, 1, size, in);
+        }
+    }
+}
+
+void use_caller_console() {}
+
+bool path_exists(const char* path)
+{
+    struct stat info {};
+    return lstat(path, &info) == 0;
+}
+
+bool is_folder(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    errno = S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    return S_ISDIR(info.st_mode);
+}
+
+std::string path_in_folder(const std::string& folder, const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const std::string name = slash == nullptr ? path : slash + 1;
+    if (!folder.empty() && folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
 namespace {
 
 // The file is unnamed where the system allows it and `unnamed` is true.
@@ -340,6 +393,11 @@ SystemError last_system_error()
 SystemError out_of_memory_error()
 {
     return ENOMEM;
+}
+
+SystemError name_too_long_error()
+{
+    return ENAMETOOLONG;
 }
 
 std::string describe_system_error(SystemError error)

@@ -2,7 +2,9 @@
 // A terminal gets no trace, since the escape codes would garble the screen
 // the dialogs talk on; redirect standard error to keep it. A closed standard
 // error or the null device gets none either: nobody would read it, and a
-// conversion that builds no trace need not hold a line whole.
+// conversion that builds no trace need not hold a line whole. The user may
+// send the trace elsewhere (trace_to): to a file, to standard error even on
+// a terminal, or nowhere.
 //
 // Small pieces are copied into a buffer that spans lines, so a log costs a
 // write per 64 KiB of trace instead of one per string. Large pieces are sent
@@ -11,8 +13,11 @@
 #include "recolor/recolor.h"
 #include "recolor/trace_channel.h"
 
+#include "platform/platform.h"
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -20,7 +25,6 @@
 
 namespace {
 
-constexpr int TRACE_FD = STDERR_FILENO;
 constexpr std::size_t BUFFER_SIZE = 64 * 1024;
 constexpr std::size_t COPY_LIMIT = 2048;  // longer pieces go by reference
 constexpr int MAX_PIECES = 1024;          // IOV_MAX on Linux
@@ -30,7 +34,9 @@ constexpr std::size_t WRITE_LIMIT = 0x7ffff000;
 
 enum class State { unknown, on, off };
 
+int trace_fd = STDERR_FILENO;
 State state = State::unknown;
+bool chosen = false;  // the user chose the channel: a terminal gets the trace too
 // Copied bytes. Those from run_start on are the open run, not yet a piece of
 // the batch; those before it are already pieces and stay put until written.
 char buffer[BUFFER_SIZE];
@@ -56,14 +62,15 @@ bool is_null_device(int fd)
 State probe_state()
 {
     const int caller_error = errno;  // the caller's failure keeps its reason
-    const bool off = isatty(TRACE_FD) != 0 || errno == EBADF || is_null_device(TRACE_FD);
+    const bool terminal = !chosen && isatty(trace_fd) != 0;
+    const bool off = terminal || fcntl(trace_fd, F_GETFD) < 0 || is_null_device(trace_fd);
     errno = caller_error;
     return off ? State::off : State::on;
 }
 
 bool wait_writable()
 {
-    pollfd fd{TRACE_FD, POLLOUT, 0};
+    pollfd fd{trace_fd, POLLOUT, 0};
     return poll(&fd, 1, -1) >= 0 || errno == EINTR;
 }
 
@@ -75,7 +82,7 @@ void write_pieces()
     iovec* next = pieces;
     int left = piece_count;
     while (left > 0) {
-        const ssize_t written = writev(TRACE_FD, next, left);
+        const ssize_t written = writev(trace_fd, next, left);
         if (written < 0) {
             if (errno == EINTR || (errno == EAGAIN && wait_writable())) {
                 continue;
@@ -226,4 +233,26 @@ void debug_trace(const char* text)
 {
     trace_send(text, {});
     trace_release();  // the caller's text may go as soon as this returns
+}
+
+bool trace_to(const char* destination)
+{
+    trace_finish();
+    chosen = true;
+    state = State::unknown;
+    if (destination == nullptr) {
+        state = State::off;
+        return true;
+    }
+    if (std::strcmp(destination, "-") == 0) {
+        trace_fd = STDERR_FILENO;
+        return true;
+    }
+    const int fd = open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        state = State::off;
+        return false;
+    }
+    trace_fd = fd;  // open until the program ends
+    return true;
 }

@@ -3,6 +3,7 @@
 // writing it, and anyone may read what is being written.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -151,6 +152,63 @@ std::FILE* open_stream_destination(const char* path)
     return open_shared(path, "wb");
 }
 
+std::FILE* open_standard_input()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    return stdin;
+}
+
+std::FILE* open_standard_output()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
+    return stdout;
+}
+
+// The runtime's _read makes one ReadFile call, which a pipe answers with
+// what it holds. A failed read is tried once more through the stream, which
+// then carries the error indication like any read of its own.
+std::size_t read_available(std::FILE* in, char* buffer, std::size_t size)
+{
+    const int got = _read(_fileno(in), buffer, static_cast<unsigned>(std::min<std::size_t>(size, 0x7fffffff)));
+    if (got >= 0) {
+        return static_cast<std::size_t>(got);
+    }
+    return std::fread(buffer, 1, size, in);
+}
+
+namespace {
+
+// True when the runtime's stream has a handle to write to: one the caller
+// redirected, or a console.
+bool has_handle(std::FILE* stream)
+{
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    return handle != -1 && handle != -2;
+}
+
+}  // namespace
+
+// A GUI program gets the standard handles its caller redirected, and no
+// others. Where one is missing, the console of the program that started it
+// (cmd, PowerShell) takes its place, if there is one. A batch file and
+// "start /wait" wait for the program; an interactive cmd does not.
+void use_caller_console()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    const bool has_out = has_handle(stdout);
+    const bool has_error = has_handle(stderr);
+    if ((has_out && has_error) || AttachConsole(ATTACH_PARENT_PROCESS) == 0) {
+        return;
+    }
+    if (!has_out) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!has_error) {
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
 // The temporary file is marked for deletion as soon as it is open, so that
 // Windows removes it when its handle closes, however the program ends; the
 // mark is cleared only once the file is complete. The file is written through
@@ -236,6 +294,11 @@ SystemError out_of_memory_error()
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
+SystemError name_too_long_error()
+{
+    return ERROR_FILENAME_EXCED_RANGE;
+}
+
 std::string describe_system_error(SystemError error)
 {
     if (error == 0) {
@@ -262,6 +325,36 @@ bool full_path_name(const char* name, char* buffer, std::size_t capacity)
         return false;
     }
     return true;
+}
+
+bool path_exists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_folder(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
+std::string path_in_folder(const std::string& folder, const char* path)
+{
+    const std::string text{path};
+    const std::size_t separator = text.find_last_of("\\/:");
+    const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
+    const char last = folder.empty() ? '\\' : folder.back();
+    if (last == '\\' || last == '/' || last == ':') {
+        return folder + name;
+    }
+    return folder + "\\" + name;
 }
 
 // A disk file that is not a folder. A pipe is known by its name and never

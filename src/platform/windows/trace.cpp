@@ -4,11 +4,20 @@
 // listener such as DebugView. With neither there (the usual case) they would
 // go nowhere, so the conversion is told not to build them: a line with many
 // resets then costs its length once instead of once per reset.
+//
+// The user may send the trace elsewhere (trace_to): to a file, to standard
+// error, or nowhere, and then it is not built either.
+#include "platform/platform.h"
 #include "recolor/recolor.h"
 #include "recolor/trace_channel.h"
 
 #include "winapi.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,6 +28,9 @@ enum class Listener { unknown, present, absent };
 // in the global one; looking once per log spares a kernel call per line.
 Listener listener = Listener::unknown;
 std::string joined;  // reused, so that its memory grows once
+// Where trace_to sent the trace: a stream, or nowhere when `chosen` and null.
+bool chosen = false;
+std::FILE* sink = nullptr;
 
 bool event_exists(const char* name)
 {
@@ -39,6 +51,9 @@ bool listener_present()
 
 bool trace_wanted()
 {
+    if (chosen) {
+        return sink != nullptr;
+    }
     if (IsDebuggerPresent() != 0) {
         return true;  // no kernel call: the flag sits in the process's own memory
     }
@@ -52,6 +67,15 @@ bool trace_wanted()
 
 void trace_send(std::string_view head, std::string_view tail)
 {
+    if (chosen) {
+        if (sink != nullptr) {
+            const DWORD caller_error = GetLastError();
+            std::fwrite(head.data(), 1, head.size(), sink);
+            std::fwrite(tail.data(), 1, tail.size(), sink);
+            SetLastError(caller_error);
+        }
+        return;
+    }
     joined.assign(head).append(tail);
     const DWORD caller_error = GetLastError();  // the caller's failure keeps its reason
     OutputDebugStringA(joined.c_str());
@@ -63,12 +87,37 @@ void trace_release() {}
 
 void trace_finish()
 {
+    if (sink != nullptr) {
+        const DWORD caller_error = GetLastError();
+        std::fflush(sink);
+        SetLastError(caller_error);
+    }
     listener = Listener::unknown;  // a listener may come or go before the next log
 }
 
 void debug_trace(const char* text)
 {
+    if (chosen) {
+        trace_send(text, {});
+        return;
+    }
     const DWORD caller_error = GetLastError();
     OutputDebugStringA(text);
     SetLastError(caller_error);
+}
+
+bool trace_to(const char* destination)
+{
+    chosen = true;
+    sink = nullptr;
+    if (destination == nullptr) {
+        return true;
+    }
+    if (std::strcmp(destination, "-") == 0) {
+        _setmode(_fileno(stderr), _O_BINARY);
+        sink = stderr;
+        return true;
+    }
+    sink = std::fopen(destination, "wb");  // open until the program ends
+    return sink != nullptr;
 }

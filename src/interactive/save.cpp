@@ -1,0 +1,102 @@
+#include "save.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+Outcome failed_now()
+{
+    return Outcome{false, last_system_error(), {}};
+}
+
+// Converts and pushes every byte to the output, which stays open. A failure
+// during the conversion ends it at once, so its reason is still the latest
+// one; it is taken before any other call can replace it. Running out of
+// memory on the way, even for a line longer than memory can hold, fails the
+// save like any other failure.
+Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options)
+{
+    ConvertReport report;
+    try {
+        report = convert_log(source, out, options);
+    } catch (const std::bad_alloc&) {
+        return Outcome{false, out_of_memory_error(), {}};
+    } catch (const std::length_error&) {  // a line longer than a string can be
+        return Outcome{false, out_of_memory_error(), {}};
+    }
+    Outcome outcome = failed_now();
+    if (std::ferror(source) == 0 && std::ferror(out) == 0) {
+        outcome = std::fflush(out) == 0 ? Outcome{true, 0, {}} : failed_now();
+    }
+    outcome.report = report;
+    return outcome;
+}
+
+// A file destination is written under a temporary name and takes its own
+// name only when complete: a failure leaves no half-written log behind, and
+// a destination that is the source itself stays intact until then.
+Outcome save_as_file(std::FILE* source, const char* path, const ConvertOptions& options)
+{
+    TempFile temp = create_temp_beside(path);
+    if (temp.stream == nullptr) {
+        const Outcome outcome = failed_now();
+        std::fclose(source);
+        return outcome;
+    }
+    Outcome outcome = convert(source, temp.stream, options);
+    std::fclose(source);  // before the source itself may be replaced
+    if (outcome.saved && !commit_temp(temp, path)) {
+        outcome = failed_now();
+    }
+    if (!outcome.saved) {
+        discard_temp(temp);
+    }
+    return outcome;
+}
+
+// Converts into an open stream unless it is the source itself, since
+// reading and writing the same stream would eat the log.
+Outcome convert_unless_same(std::FILE* source, std::FILE* out, const ConvertOptions& options)
+{
+    if (same_file(source, out)) {
+        return Outcome{false, 0, {}};
+    }
+    return convert(source, out, options);
+}
+
+// A device or a pipe is written as it goes.
+Outcome save_as_stream(std::FILE* source, const char* path, const ConvertOptions& options)
+{
+    std::FILE* out = open_stream_destination(path);
+    Outcome outcome = out == nullptr ? failed_now() : convert_unless_same(source, out, options);
+    if (out != nullptr && std::fclose(out) != 0 && outcome.saved) {
+        outcome = failed_now();
+    }
+    std::fclose(source);
+    return outcome;
+}
+
+}  // namespace
+
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
+{
+    std::memset(path, 0, PATH_CAPACITY);
+    return full_path_name(name, path, PATH_CAPACITY) && is_regular_file(path);
+}
+
+Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)
+{
+    if (is_stream_destination(path)) {
+        return save_as_stream(source, path, options);
+    }
+    return save_as_file(source, path, options);
+}
+
+Outcome save_to_open_stream(std::FILE* source, std::FILE* out, const ConvertOptions& options)
+{
+    const Outcome outcome = convert_unless_same(source, out, options);
+    std::fclose(source);
+    return outcome;
+}

@@ -1,0 +1,39 @@
+// Writing a converted log to its destination, shared by the dialog flow and
+// the modes for scripts: a file is written under a temporary name and takes
+// its own only when complete; a device, a pipe or standard output is written
+// as it goes, and never when it is the log itself.
+#pragma once
+
+#include "interactive.h"
+
+#include "platform/platform.h"
+#include "recolor/recolor.h"
+
+#include <cstdio>
+
+// The sentences that say a log failed, followed by the system's reason.
+inline constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
+inline constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
+
+// How a save ended: saved, or failed for the system's reason (0 when the
+// system gave none), taken from the first failure that stopped it; and what
+// the conversion did.
+struct Outcome {
+    bool saved;
+    SystemError reason;
+    ConvertReport report;
+};
+
+// A log named on the command line takes the open dialog's place: its full
+// path, as the dialog would return it, goes into `path`. False, with the
+// system's reason, when the name cannot be resolved or is not a file.
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY]);
+
+// Converts the log open as `source` into the destination named `path`, a
+// file or a stream. The source is closed on return.
+Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options);
+
+// Converts the log open as `source` into `out`, an open stream such as
+// standard output, which stays open and is flushed. Refused, with no reason,
+// when `out` is the log itself. The source is closed on return.
+Outcome save_to_open_stream(std::FILE* source, std::FILE* out, const ConvertOptions& options);

@@ -1,0 +1,10 @@
+// The modes for scripts: no dialog, no message box, no progress display.
+// Failures go to standard error, one line each.
+#pragma once
+
+#include "options.h"
+
+// Converts the log named by -o (or standard input) into its destination, or,
+// in batch mode, each log into its proposal. Returns the exit status: 1 when
+// a log could not be opened or its copy not saved, 0 otherwise.
+int run_unattended(const Options& options);

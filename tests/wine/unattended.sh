@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The Windows program under Wine in its modes for scripts, as a .bat file or
+# a CI job runs it: -o with redirected output, --batch over logs with spaces
+# and accents in their names and over *.log, a log from a pipe (a slow
+# producer's line must come through while it stays open), a failure on
+# redirected standard error, a usage error, and the trace sent to standard
+# error. No case may show a message box (Wine traces every one it shows) or
+# hang.
+#
+# Usage: unattended.sh PATH/TO/albinate.exe WORK
+# WORK gets a Wine prefix for the run and the cases' folders. The Wine loader
+# follows the program: /usr/lib/wine/wine for a 32-bit one, wine64 for a
+# 64-bit one. Exits 77 (skipped) when that loader is missing.
+set -u
+export LC_ALL=C.UTF-8  # names with accents reach Wine as UTF-8
+
+exe=$(realpath "$1")
+work=$(realpath -m "$2")
+WINESERVER=/usr/lib/wine/wineserver
+case $(file -b "$exe") in
+  *x86-64*) WINE=/usr/lib/wine/wine64 ;;
+  *) WINE=/usr/lib/wine/wine ;;
+esac
+[ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
+
+failures=0
+current=""
+fail() {
+  echo "FAIL [$current]: $*"
+  failures=$((failures + 1))
+}
+
+source_bytes='uno\033[0mdos\r\ntres\n'
+rm -rf "$work" && mkdir -p "$work/cases"
+printf "$source_bytes" >"$work/source"
+printf '\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n' >"$work/converted"
+
+export WINEPREFIX="$work/prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY  # nothing here may need a display
+cleanup() { "$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"; }
+trap cleanup EXIT
+mkdir "$WINEPREFIX"
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
+WINEDEBUG=-all timeout 300 "$WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
+  { echo "wineboot failed; see $work/wineboot.log"; exit 2; }
+
+# start NAME: a fresh case folder $dir holding monday.txt.
+start() {
+  current=$1
+  dir="$work/cases/$1"
+  mkdir -p "$dir"
+  cp "$work/source" "$dir/monday.txt"
+}
+
+# run ARGS...: runs the program in $dir, standard input from $input (a file,
+# default none), output into $dir/../NAME.out and .err; sets $status. Wine's
+# trace of message boxes is taken out of the error output and must be empty.
+run() {
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox timeout 60 "$WINE" "$exe" "$@" \
+    <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
+  status=$?
+  grep -v '^trace:msgbox' "$dir.wine-err" >"$dir.err"
+  ! grep -q '^trace:msgbox' "$dir.wine-err" || fail "a message box came up: $(grep msgbox "$dir.wine-err")"
+  [ "$status" -ne 124 ] || fail "the program hung"
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1 (errors: $(cat "$dir.err"))"; }
+expect_converted() { cmp -s "$1" "$work/converted" || fail "$1 is not the converted log"; }
+expect_quiet() {
+  [ ! -s "$dir.out" ] || fail "wrote on standard output: $(head -c 200 "$dir.out")"
+  [ ! -s "$dir.err" ] || fail "wrote on standard error: $(cat "$dir.err")"
+}
+
+start output
+run -o out.txt monday.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_quiet
+
+start output_to_stdout
+run -o - monday.txt
+expect_status 0
+expect_converted "$dir.out"
+
+start batch_names
+for name in "lunes con espacios.log" "otro día.v2.log" "ñandú.log"; do
+  cp "$dir/monday.txt" "$dir/$name"
+done
+run --batch "lunes con espacios.log" "otro día.v2.log" "ñandú.log"
+expect_status 0
+for name in "lunes con espacios" "otro día" "ñandú"; do
+  expect_converted "$dir/$name (albinated).txt"
+done
+expect_quiet
+
+start batch_to
+mkdir "$dir/subir"
+run -b -t subir monday.txt
+expect_status 0
+expect_converted "$dir/subir/monday (albinated).txt"
+
+start batch_wildcard
+cp "$dir/monday.txt" "$dir/tuesday.log"
+cp "$dir/monday.txt" "$dir/otro día.log"
+run -b "*.log"
+expect_status 0
+expect_converted "$dir/tuesday (albinated).txt"
+expect_converted "$dir/otro día (albinated).txt"
+[ ! -e "$dir/monday (albinated).txt" ] || fail "*.log took monday.txt too"
+
+start input_from_a_pipe
+(cd "$dir" && printf "$source_bytes" | WINEDEBUG=-all timeout 60 "$WINE" "$exe" - >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 0
+expect_converted "$dir.out"
+
+# A producer that stays open until its first line has come out the other
+# end: the line must not wait for more input, nor for the end of it.
+start slow_producer
+{
+  printf 'uno\033[0m\n'
+  for _ in $(seq 600); do [ -e "$dir/got" ] && break; sleep 0.1; done
+  printf 'dos\n'
+} | (cd "$dir" && WINEDEBUG=-all timeout 120 "$WINE" "$exe" - 2>"$dir.err") | {
+  IFS= read -r -t 60 first
+  touch "$dir/got"
+  printf '%s\n' "$first" >"$dir/first"
+  cat >"$dir/rest"
+}
+printf '\033[37muno\033[0m\033[37m\r\n' | cmp -s - "$dir/first" || fail "first line: $(od -c "$dir/first")"
+printf '\033[37mdos\r\n\033[37m\r\n' | cmp -s - "$dir/rest" || fail "the rest: $(od -c "$dir/rest")"
+
+start failure_on_stderr
+run -o out.txt missing.txt
+expect_status 1
+[ "$(wc -l <"$dir.err")" -eq 1 ] || fail "not one line on standard error: $(cat "$dir.err")"
+grep -q "^albinate: missing.txt: No se pudo abrir el log: ." "$dir.err" ||
+  fail "standard error: $(cat "$dir.err")"
+[ ! -e "$dir/out.txt" ] || fail "out.txt exists"
+
+start usage_error
+run --batch -o out.txt monday.txt
+expect_status 2
+grep -qF "prueba 'albinate --help'" "$dir.err" || fail "standard error: $(cat "$dir.err")"
+
+start trace_to_stderr
+run --trace=- -o out.txt monday.txt
+expect_status 0
+printf 'uno\033[0mdos\nuno\033[0m\033[37mdos\n\n' | cmp -s - "$dir.err" ||
+  fail "the trace on standard error: $(od -c "$dir.err" | head)"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "the Windows program converted without dialogs under Wine"
