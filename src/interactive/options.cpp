@@ -21,6 +21,7 @@ const char HELP_TEXT[] =
     "                        reemplaza si existe; '-' es la salida estándar\n"
     "  -b, --batch           convierte cada LOG en su copia propuesta, junto\n"
     "                        al log, reemplazando la que ya hubiera\n"
+    "                        salvo si la ha escrito otro LOG de la orden\n"
     "  -n, --no-clobber      con --batch, salta el log cuya copia ya existe\n"
     "  -t, --to=CARPETA      con --batch, deja las copias en CARPETA\n"
     "  -v, --verbose         una línea por log: origen, destino, bytes leídos,\n"
