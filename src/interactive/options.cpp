@@ -21,6 +21,7 @@ const char HELP_TEXT[] =
     "                        reemplaza si existe; '-' es la salida estándar\n"
     "  -b, --batch           convierte cada LOG en su copia propuesta, junto\n"
     "                        al log, reemplazando la que ya hubiera\n"
+    "                        salvo si la ha escrito otro LOG de la orden\n"
     "  -n, --no-clobber      con --batch, salta el log cuya copia ya existe\n"
     "  -t, --to=CARPETA      con --batch, deja las copias en CARPETA\n"
     "  -v, --verbose         una línea por log: origen, destino, bytes leídos,\n"
@@ -126,108 +127,108 @@ const Valued* find_valued(const std::string& long_name, char short_name)
     return nullptr;
 }
 
-// Walks the arguments; the first wrong one ends the walk with its error.
-class Parser {
-public:
-    Parser(int argc, const char* const* argv) : argc(argc), argv(argv) {}
-
-    std::string read_all(Reading& reading)
-    {
-        bool options_ended = false;
-        for (next = 1; next < argc; ++next) {
-            const std::string argument = argv[next];
-            std::string error;
-            if (options_ended || argument.size() < 2 || argument[0] != '-') {
-                add_log(reading, argument, !options_ended && argument == STANDARD_STREAM);
-            } else if (argument == "--") {
-                options_ended = true;
-            } else if (argument.compare(0, 2, "--") == 0) {
-                error = read_long(reading, argument.substr(2));
-            } else {
-                error = read_short(reading, argument);
-            }
-            if (!error.empty() || reading.options.help || reading.options.version) {
-                return error;
-            }
-        }
-        return {};
-    }
-
-private:
-    static void add_log(Reading& reading, const std::string& name, bool is_input)
-    {
-        reading.options.logs.push_back(name);
-        reading.inputs += is_input ? 1 : 0;
-    }
-
-    // "--name" or "--name=value".
-    std::string read_long(Reading& reading, const std::string& text)
-    {
-        const std::size_t equals = text.find('=');
-        const std::string name = text.substr(0, equals);
-        if (const Switch* option = find_switch(name, 0)) {
-            if (equals != std::string::npos) {
-                return "la opción '--" + name + "' no admite argumento";
-            }
-            option->field(reading) = true;
-            return {};
-        }
-        const Valued* option = find_valued(name, 0);
-        if (option == nullptr) {
-            return "opción no válida '--" + name + "'";
-        }
-        if (equals != std::string::npos) {
-            return store(reading, *option, text.substr(equals + 1));
-        }
-        return store_next(reading, *option);
-    }
-
-    // "-x", a cluster of switches such as "-bnv", or "-oVALUE".
-    std::string read_short(Reading& reading, const std::string& text)
-    {
-        for (std::size_t at = 1; at < text.size(); ++at) {
-            if (const Switch* option = find_switch({}, text[at])) {
-                option->field(reading) = true;
-                continue;
-            }
-            const Valued* option = find_valued({}, text[at]);
-            if (option == nullptr) {
-                return std::string{"opción no válida '-"} + text[at] + "'";
-            }
-            if (at + 1 < text.size()) {
-                return store(reading, *option, text.substr(at + 1));
-            }
-            return store_next(reading, *option);
-        }
-        return {};
-    }
-
-    std::string store_next(Reading& reading, const Valued& option)
-    {
-        if (next + 1 >= argc) {
-            return std::string{"la opción '--"} + option.long_name + "' necesita un argumento";
-        }
-        return store(reading, option, argv[++next]);
-    }
-
-    static std::string store(Reading& reading, const Valued& option, const std::string& value)
-    {
-        std::optional<std::string>& field = reading.*option.field;
-        const std::string name = std::string{"--"} + option.long_name;
-        if (field) {
-            return "la opción '" + name + "' se ha dado más de una vez";
-        }
-        if (value.empty()) {
-            return "el argumento de '" + name + "' no puede estar vacío";
-        }
-        field = value;
-        return {};
-    }
-
+// The arguments being walked: `next` is the one being read, and an option
+// that takes the argument after it as its value moves `next` on to it.
+struct Arguments {
     int argc;
     const char* const* argv;
-    int next = 1;
+    int next;
 };
+
+void add_log(Reading& reading, const std::string& name, bool is_input)
+{
+    reading.options.logs.push_back(name);
+    reading.inputs += is_input ? 1 : 0;
+}
+
+std::string store(Reading& reading, const Valued& option, const std::string& value)
+{
+    std::optional<std::string>& field = reading.*option.field;
+    const std::string name = std::string{"--"} + option.long_name;
+    if (field) {
+        return "la opción '" + name + "' se ha dado más de una vez";
+    }
+    if (value.empty()) {
+        return "el argumento de '" + name + "' no puede estar vacío";
+    }
+    field = value;
+    return {};
+}
+
+// The value is the next argument: "--name VALUE" or "-x VALUE".
+std::string store_next(Arguments& arguments, Reading& reading, const Valued& option)
+{
+    if (arguments.next + 1 >= arguments.argc) {
+        return std::string{"la opción '--"} + option.long_name + "' necesita un argumento";
+    }
+    return store(reading, option, arguments.argv[++arguments.next]);
+}
+
+// "--name" or "--name=value".
+std::string read_long(Arguments& arguments, Reading& reading, const std::string& text)
+{
+    const std::size_t equals = text.find('=');
+    const std::string name = text.substr(0, equals);
+    if (const Switch* option = find_switch(name, 0)) {
+        if (equals != std::string::npos) {
+            return "la opción '--" + name + "' no admite argumento";
+        }
+        option->field(reading) = true;
+        return {};
+    }
+    const Valued* option = find_valued(name, 0);
+    if (option == nullptr) {
+        return "opción no válida '--" + name + "'";
+    }
+    if (equals != std::string::npos) {
+        return store(reading, *option, text.substr(equals + 1));
+    }
+    return store_next(arguments, reading, *option);
+}
+
+// "-x", a cluster of switches such as "-bnv", or "-oVALUE".
+std::string read_short(Arguments& arguments, Reading& reading, const std::string& text)
+{
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (const Switch* option = find_switch({}, text[at])) {
+            option->field(reading) = true;
+            continue;
+        }
+        const Valued* option = find_valued({}, text[at]);
+        if (option == nullptr) {
+            return std::string{"opción no válida '-"} + text[at] + "'";
+        }
+        if (at + 1 < text.size()) {
+            return store(reading, *option, text.substr(at + 1));
+        }
+        return store_next(arguments, reading, *option);
+    }
+    return {};
+}
+
+// Walks the arguments; the first wrong one ends the walk with its error.
+std::string read_all(int argc, const char* const* argv, Reading& reading)
+{
+    Arguments arguments{argc, argv, 1};
+    bool options_ended = false;
+    for (; arguments.next < argc; ++arguments.next) {
+        const std::string argument = argv[arguments.next];
+        std::string error;
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            add_log(reading, argument, !options_ended && argument == STANDARD_STREAM);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument.compare(0, 2, "--") == 0) {
+            error = read_long(arguments, reading, argument.substr(2));
+        } else {
+            error = read_short(arguments, reading, argument);
+        }
+        if (!error.empty() || reading.options.help || reading.options.version) {
+            return error;
+        }
+    }
+    return {};
+}
 
 std::string check_batch(const Reading& reading)
 {
@@ -288,8 +289,7 @@ std::string settle(Reading& reading)
 ParsedOptions parse_options(int argc, const char* const* argv)
 {
     Reading reading;
-    Parser parser{argc, argv};
-    std::string error = parser.read_all(reading);
+    std::string error = read_all(argc, argv, reading);
     if (error.empty() && !reading.options.help && !reading.options.version) {
         error = settle(reading);
     }

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -102,7 +104,25 @@ std::string batch_destination(char (&path)[PATH_CAPACITY], const Options& option
     return options.folder.empty() ? std::string{path} : path_in_folder(options.folder, path);
 }
 
-int convert_in_batch(const std::string& log, const Options& options)
+// The path as an absolute one with "." and ".." resolved, so that two
+// spellings of one place compare equal; as given when it cannot be resolved.
+std::string absolute_path(const std::string& path)
+{
+    std::string buffer(32768, '\0');  // the longest path either system takes
+    if (!full_path_name(path.c_str(), &buffer[0], buffer.size())) {
+        return path;
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+// The destinations the logs of one batch run have written, absolute. The
+// proposal cuts the path at its first dot, so two logs may share one (both
+// logs of a folder "x.y", "a.log" and "a.txt", two "a.log" with --to): the
+// later log must not replace the earlier one's copy.
+using Written = std::set<std::string>;
+
+int convert_in_batch(const std::string& log, const Options& options, Written& written)
 {
     char path[PATH_CAPACITY];
     std::FILE* source = open_named_log(log, path);
@@ -114,26 +134,38 @@ int convert_in_batch(const std::string& log, const Options& options)
         std::fclose(source);
         return report_failure(log, FAILED_TEXT, name_too_long_error());
     }
+    const std::string absolute = absolute_path(destination);
+    if (written.count(absolute) != 0) {
+        std::fclose(source);
+        say(log + ": su copia «" + destination +
+            "» ya la ha escrito otro log de esta orden; no se reemplaza");
+        return 1;
+    }
     if (options.no_clobber && path_exists(destination.c_str())) {
         std::fclose(source);
         say(log + ": ya existe «" + destination + "»; no se reemplaza");
         return 0;
     }
     const ConvertOptions chosen = for_destination(options.convert, destination);
-    return finish(log, destination, save_converted(source, destination.c_str(), chosen),
-                  options.verbose);
+    const Outcome outcome = save_converted(source, destination.c_str(), chosen);
+    if (outcome.saved) {
+        written.insert(absolute);
+    }
+    return finish(log, destination, outcome, options.verbose);
 }
 
-// Logs are converted one after another; a failed one does not stop the
-// others. A --to folder that is not there fails the run before any log.
+// Logs are converted one after another; a failed one, or one whose copy
+// would replace an earlier one's, does not stop the others. A --to folder
+// that is not there fails the run before any log.
 int convert_all_in_batch(const Options& options)
 {
     if (!options.folder.empty() && !is_folder(options.folder.c_str())) {
         return report_failure(options.folder, FAILED_TEXT, last_system_error());
     }
     int status = 0;
+    Written written;
     for (const std::string& log : options.logs) {
-        if (convert_in_batch(log, options) != 0) {
+        if (convert_in_batch(log, options, written) != 0) {
             status = 1;
         }
     }

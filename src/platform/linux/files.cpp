@@ -105,8 +105,11 @@ void watch_interruptions()
 
 // Holds the interruptions back while the pending name and the file it names
 // change together, so that the handler never sees one without the other.
-class InterruptionsHeld {
-public:
+// They come back when it goes out of scope, on every way out of the block,
+// with errno kept for the caller.
+struct InterruptionsHeld {
+    sigset_t previous;  // the mask to put back
+
     InterruptionsHeld()
     {
         sigset_t held;
@@ -124,9 +127,6 @@ public:
     }
     InterruptionsHeld(const InterruptionsHeld&) = delete;
     InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
-
-private:
-    sigset_t previous;
 };
 
 void set_pending(const std::string& name)
