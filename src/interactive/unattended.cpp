@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -104,22 +103,12 @@ std::string batch_destination(char (&path)[PATH_CAPACITY], const Options& option
     return options.folder.empty() ? std::string{path} : path_in_folder(options.folder, path);
 }
 
-// The path as an absolute one with "." and ".." resolved, so that two
-// spellings of one place compare equal; as given when it cannot be resolved.
-std::string absolute_path(const std::string& path)
-{
-    std::string buffer(32768, '\0');  // the longest path either system takes
-    if (!full_path_name(path.c_str(), &buffer[0], buffer.size())) {
-        return path;
-    }
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
-}
-
-// The destinations the logs of one batch run have written, absolute. The
-// proposal cuts the path at its first dot, so two logs may share one (both
-// logs of a folder "x.y", "a.log" and "a.txt", two "a.log" with --to): the
-// later log must not replace the earlier one's copy.
+// The copies the logs of one batch run have written, told apart as the
+// system tells files apart, so that no spelling of a name (case on Windows,
+// links, "." and "..") hides one. The proposal cuts the path at its first
+// dot, so two logs may share one (both logs of a folder "x.y", "a.log" and
+// "a.txt", two "a.log" with --to): the later log must not replace the
+// earlier one's copy.
 using Written = std::set<std::string>;
 
 int convert_in_batch(const std::string& log, const Options& options, Written& written)
@@ -134,8 +123,8 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
         std::fclose(source);
         return report_failure(log, FAILED_TEXT, name_too_long_error());
     }
-    const std::string absolute = absolute_path(destination);
-    if (written.count(absolute) != 0) {
+    const std::string key = file_key(destination.c_str());
+    if (!key.empty() && written.count(key) != 0) {
         std::fclose(source);
         say(log + ": su copia «" + destination +
             "» ya la ha escrito otro log de esta orden; no se reemplaza");
@@ -149,7 +138,7 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
     const ConvertOptions chosen = for_destination(options.convert, destination);
     const Outcome outcome = save_converted(source, destination.c_str(), chosen);
     if (outcome.saved) {
-        written.insert(absolute);
+        written.insert(file_key(destination.c_str()));  // the copy is there now
     }
     return finish(log, destination, outcome, options.verbose);
 }

@@ -66,6 +66,11 @@ void discard_temp(TempFile& temp);
 // True when both streams are open on the same file, whatever names led there.
 bool same_file(std::FILE* a, std::FILE* b);
 
+// What tells the file at `path` apart from every other file on the system,
+// whatever name leads there (case, links, "." and ".." steps); empty when
+// nothing is there.
+std::string file_key(const char* path);
+
 // Writes the full path of a log named by the user into `buffer` (of
 // `capacity` characters), as the open dialog would return it: absolute, with
 // "." and ".." steps resolved. False, with the system's error set, when the

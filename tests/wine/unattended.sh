@@ -109,6 +109,16 @@ expect_converted "$dir/tuesday (albinated).txt"
 expect_converted "$dir/otro día (albinated).txt"
 [ ! -e "$dir/monday (albinated).txt" ] || fail "*.log took monday.txt too"
 
+# Windows names ignore case: MONDAY.log's copy is monday.txt's copy, which
+# must stay the first log's.
+start batch_same_copy_in_another_case
+printf 'otro\n' >"$dir/MONDAY.log"
+run --batch monday.txt MONDAY.log
+expect_status 1
+expect_converted "$dir/monday (albinated).txt"
+grep -q "MONDAY.log: su copia .* ya la ha escrito otro log de esta orden" "$dir.err" ||
+  fail "the clash was not reported: $(cat "$dir.err")"
+
 start input_from_a_pipe
 (cd "$dir" && printf "$source_bytes" | WINEDEBUG=-all timeout 60 "$WINE" "$exe" - >"$dir.out" 2>"$dir.err")
 status=$?
