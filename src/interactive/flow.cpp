@@ -38,10 +38,12 @@ void prepare_record(OPENFILENAMEA& record, char (&path)[PATH_CAPACITY], const ch
 }
 
 // How a save ended: saved, or failed for the system's reason (0 when the
-// system gave none), taken from the first failure that stopped it.
+// system gave none), taken from the first failure that stopped it; and what
+// the conversion reported, once it ran.
 struct Outcome {
     bool saved;
     SystemError reason;
+    ConvertReport report{};
 };
 
 constexpr Outcome SAVED{true, 0};
@@ -58,8 +60,9 @@ Outcome failed_now()
 // save like any other failure.
 Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options)
 {
+    ConvertReport report;
     try {
-        convert_log(source, out, options);
+        report = convert_log(source, out, options);
     } catch (const std::bad_alloc&) {
         return Outcome{false, out_of_memory_error()};
     } catch (const std::length_error&) {  // a line longer than a string can be
@@ -69,7 +72,10 @@ Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options
     if (std::ferror(source) != 0 || std::ferror(out) != 0) {
         return during;
     }
-    return std::fflush(out) == 0 ? SAVED : failed_now();
+    if (std::fflush(out) != 0) {
+        return failed_now();
+    }
+    return Outcome{true, 0, report};
 }
 
 // A file destination is written under a temporary name and takes its own
@@ -159,7 +165,12 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     if (!outcome.saved) {
         return report_failure(FAILED_TEXT, outcome.reason);
     }
-    MessageBoxA(nullptr, DONE_TEXT, CAPTION, MB_ICONINFORMATION);
+    std::string text = DONE_TEXT;
+    const std::string notice = ctrl_z_notice(outcome.report);
+    if (!notice.empty()) {
+        text += "\n\n" + notice;
+    }
+    MessageBoxA(nullptr, text.c_str(), CAPTION, MB_ICONINFORMATION);
     return 0;
 }
 
@@ -176,6 +187,16 @@ int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAM
 }
 
 }  // namespace
+
+std::string ctrl_z_notice(const ConvertReport& report)
+{
+    if (!report.cut_by_ctrl_z) {
+        return {};
+    }
+    return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
+           "); lo que seguía (" + std::to_string(report.bytes_after_ctrl_z) +
+           " bytes) no se ha copiado.";
+}
 
 int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& options)
 {

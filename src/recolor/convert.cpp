@@ -26,6 +26,14 @@ constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = 64 * 1024;
 constexpr std::size_t FRAME_SIZE = 64 * 1024;
 
+// Where a Ctrl-Z ended the input, and how many bytes behind it were left
+// out of the copy.
+struct CtrlZ {
+    bool found;
+    std::uint64_t offset;
+    std::uint64_t bytes_after;
+};
+
 // The input as read so far: a chunk of bytes and how far it is used up.
 struct Input {
     std::FILE* stream;
@@ -34,7 +42,23 @@ struct Input {
     std::size_t filled;
     bool ended;
     std::uint64_t bytes_read;  // from the source so far, for the progress
+    CtrlZ ctrl_z;
 };
+
+// Notes a Ctrl-Z found `kept` bytes into the chunk just read, and counts
+// what follows it, reading on to the end of the input: the copy leaves those
+// bytes out, and the user is told how many. The chunk is left as it is.
+void note_ctrl_z(Input& input, std::size_t kept)
+{
+    input.ctrl_z.found = true;
+    input.ctrl_z.offset = input.bytes_read - input.filled + kept;
+    input.ctrl_z.bytes_after = input.filled - kept - 1;
+    std::vector<char> rest(CHUNK_SIZE);
+    for (std::size_t got = 0; (got = std::fread(rest.data(), 1, rest.size(), input.stream)) > 0;) {
+        input.ctrl_z.bytes_after += got;
+    }
+    std::clearerr(input.stream);  // a failure there touches nothing the copy holds
+}
 
 // A read error counts as the end of the input, as the C runtime reports it.
 // A Ctrl-Z ends the input too: the chunk is cut short there, so that lines
@@ -53,7 +77,9 @@ bool refill(Input& input)
         progress_update(input.bytes_read);
     }
     if (const void* stop = std::memchr(data, CTRL_Z, input.filled)) {
-        input.filled = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+        const auto kept = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+        note_ctrl_z(input, kept);
+        input.filled = kept;
         input.ended = true;
     }
     return input.filled > 0;
@@ -271,7 +297,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
 {
     static_cast<void>(options);
     ConvertReport report;
-    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0};
+    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0, CtrlZ{false, 0, 0}};
     Output output{out, std::vector<char>(FRAME_SIZE), 0};
     try {
         convert_lines(input, output);
@@ -280,7 +306,14 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
         throw;
     }
     trace_finish();
-    report.bytes_read = input.bytes_read;
+    report.bytes_read = input.ctrl_z.found ? input.ctrl_z.offset : input.bytes_read;
+    // A Ctrl-Z as the very last byte is how old editors end a text file:
+    // nothing is lost there.
+    report.cut_by_ctrl_z = input.ctrl_z.bytes_after > 0;
+    if (report.cut_by_ctrl_z) {
+        report.ctrl_z_offset = input.ctrl_z.offset;
+        report.bytes_after_ctrl_z = input.ctrl_z.bytes_after;
+    }
     return report;
 }
 

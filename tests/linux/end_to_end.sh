@@ -201,6 +201,28 @@ expect_said "No such file or directory"
 expect_absent "$dir/nowhere"
 expect_files "monday.txt|"
 
+# A Ctrl-Z ends the log. With bytes behind it, the closing message says
+# where it stood and how many were left out; at the very end, or with none,
+# it says nothing more. Rows: case|log|the copy|the notice, or nothing.
+CTRL_Z_NOTICE="El log terminaba en un Ctrl-Z"
+while IFS='|' read -r name log copy notice; do
+  start "ctrl_z_$name"
+  printf "$log" >"$dir/monday.txt"
+  run "monday.txt\n\n\n"
+  expect_status 0
+  expect_said "[Dude] $DONE"
+  printf "$copy" | cmp -s - "$dir/monday (albinated).txt" || fail "the copy differs"
+  if [ -n "$notice" ]; then
+    expect_said "$notice"
+  else
+    expect_not_said "$CTRL_Z_NOTICE"
+  fi
+done <<'CASES'
+in_the_middle|uno\ndos\032ruido\032\377\n|\033[37muno\r\n\033[37mdos\r\n|El log terminaba en un Ctrl-Z (byte 7); lo que seguía (8 bytes) no se ha copiado.
+at_the_end|uno\n\032|\033[37muno\r\n\033[37m\r\n|
+none|uno\n|\033[37muno\r\n\033[37m\r\n|
+CASES
+
 # A path whose part before the first dot is longer than 239 characters: the
 # save dialog has no proposal to offer and asks until it gets a name.
 start long_name
