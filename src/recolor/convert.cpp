@@ -45,14 +45,22 @@ struct Input {
     CtrlZ ctrl_z;
 };
 
-// Notes a Ctrl-Z found `kept` bytes into the chunk just read, and counts
-// what follows it, reading on to the end of the input: the copy leaves those
-// bytes out, and the user is told how many. The chunk is left as it is.
+// Notes a Ctrl-Z found `kept` bytes into the chunk just read, with the bytes
+// behind it in the chunk; those further on are counted once the copy is
+// written (see count_after_ctrl_z).
 void note_ctrl_z(Input& input, std::size_t kept)
 {
     input.ctrl_z.found = true;
     input.ctrl_z.offset = input.bytes_read - input.filled + kept;
     input.ctrl_z.bytes_after = input.filled - kept - 1;
+}
+
+// Counts what follows a Ctrl-Z to the end of the input, so that the user can
+// be told how much the copy left out. It runs after the last line is
+// written, so that a reader of the output never waits for the rest of a
+// pipe.
+void count_after_ctrl_z(Input& input)
+{
     std::vector<char> rest(CHUNK_SIZE);
     for (std::size_t got = 0; (got = std::fread(rest.data(), 1, rest.size(), input.stream)) > 0;) {
         input.ctrl_z.bytes_after += got;
@@ -301,6 +309,9 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
     Output output{out, std::vector<char>(FRAME_SIZE), 0};
     try {
         convert_lines(input, output);
+        if (input.ctrl_z.found && std::ferror(out) == 0) {
+            count_after_ctrl_z(input);
+        }
     } catch (...) {
         trace_finish();  // the next log starts with a clear channel
         throw;
