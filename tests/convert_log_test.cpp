@@ -198,4 +198,66 @@ TEST(ConvertLogFailures, UnwritableOutputStillReadsTheWholeInput)
     std::fclose(in);
 }
 
+
+// What the report says of a Ctrl-Z: where it stood and how many bytes behind
+// it were left out, which takes reading on past it to the end of the log. A
+// Ctrl-Z as the very last byte, as old editors end a file, cuts nothing.
+struct CtrlZCase {
+    const char* name;
+    std::string source;
+    bool cut;
+    std::uint64_t offset;
+    std::uint64_t after;
+};
+
+void PrintTo(const CtrlZCase& c, std::ostream* out) { *out << c.name; }
+
+class ConvertLogCtrlZReport : public testing::TestWithParam<CtrlZCase> {};
+
+ConvertReport convert_for_report(const std::string& source)
+{
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    EXPECT_NE(in, nullptr);
+    EXPECT_NE(out, nullptr);
+    std::fwrite(source.data(), 1, source.size(), in);
+    std::rewind(in);
+    const ConvertReport report = convert_log(in, out, ConvertOptions{});
+    std::fclose(out);
+    std::fclose(in);
+    return report;
+}
+
+TEST_P(ConvertLogCtrlZReport, SaysWhereItCutTheLog)
+{
+    const CtrlZCase& c = GetParam();
+    trace_recorder::reset(false);
+    const ConvertReport report = convert_for_report(c.source);
+    EXPECT_EQ(report.cut_by_ctrl_z, c.cut);
+    EXPECT_EQ(report.ctrl_z_offset, c.offset);
+    EXPECT_EQ(report.bytes_after_ctrl_z, c.after);
+}
+
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertLogCtrlZReport,
+    testing::Values(
+        CtrlZCase{"none", "A\nB\n", false, 0, 0},
+        CtrlZCase{"empty_log", "", false, 0, 0},
+        CtrlZCase{"in_the_middle", "A\nB\x1a" "C\nD\n", true, 3, 4},
+        CtrlZCase{"first_byte", "\x1a" "A", true, 0, 1},
+        CtrlZCase{"last_byte", "A\nB\n\x1a", false, 0, 0},
+        CtrlZCase{"only_byte", "\x1a", false, 0, 0},
+        CtrlZCase{"two_at_the_end", "A\x1a\x1a", true, 1, 1},
+        CtrlZCase{"another_behind_it", "A\x1a" "B\x1a" "C", true, 1, 3},
+        CtrlZCase{"last_of_a_chunk_with_more_behind",
+                  std::string(CHUNK_BYTES - 1, 'x') + "\x1a" + std::string(10, 'y'), true,
+                  CHUNK_BYTES - 1, 10},
+        CtrlZCase{"first_of_the_second_chunk",
+                  std::string(CHUNK_BYTES, 'x') + "\x1a" + std::string(3 * CHUNK_BYTES, 'y'), true,
+                  CHUNK_BYTES, 3 * CHUNK_BYTES},
+        CtrlZCase{"last_byte_of_a_long_log", std::string(3 * CHUNK_BYTES, 'x') + "\x1a", false, 0, 0}),
+    [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
+
 }  // namespace

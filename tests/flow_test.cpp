@@ -110,6 +110,43 @@ TEST_F(Flow, ConvertsWithTheProposedNameAndSaysSoOnceEverythingIsClosed)
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"monday (albinated).txt", "monday.txt"}));
 }
 
+// A Ctrl-Z ends the log; when bytes follow it, the closing message says
+// where it stood and how much was left out, as a paragraph of its own. The
+// copy holds the bytes before it exactly.
+struct CtrlZCase {
+    const char* name;
+    std::string source;
+    std::string copy;
+    std::string message;
+};
+
+void PrintTo(const CtrlZCase& c, std::ostream* out) { *out << c.name; }
+
+class CtrlZNotice : public Flow, public testing::WithParamInterface<CtrlZCase> {};
+
+TEST_P(CtrlZNotice, SaysWhatTheCopyLeftOut)
+{
+    const CtrlZCase& c = GetParam();
+    test_files::write(source, c.source);
+    fake_dialogs::script({source, proposal});
+    EXPECT_EQ(run_dialog_flow(), 0);
+    ASSERT_EQ(fake_dialogs::messages().size(), 1u);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, c.message);
+    EXPECT_EQ(fake_dialogs::messages()[0].type, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(test_files::read(proposal), c.copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtrlZNotice,
+    testing::Values(
+        CtrlZCase{"in_the_middle", "uno\ndos\x1a" "noise\x1a\xff\n", W + "uno\r\n" + W + "dos\r\n",
+                  DONE + "\n\nEl log terminaba en un Ctrl-Z (byte 7); lo que seguía (8 bytes) no se ha copiado."},
+        CtrlZCase{"first_byte", "\x1a" "A", W + "\r\n",
+                  DONE + "\n\nEl log terminaba en un Ctrl-Z (byte 0); lo que seguía (1 bytes) no se ha copiado."},
+        CtrlZCase{"last_byte", "uno\n\x1a", W + "uno\r\n" + W + "\r\n", DONE},
+        CtrlZCase{"none", SOURCE_BYTES, CONVERTED, DONE}),
+    [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
+
 // Cancel ends the run: status 0, no message, nothing written.
 struct SilentCase {
     const char* name;

@@ -72,7 +72,12 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     if (!outcome.saved) {
         return report_failure(FAILED_TEXT, outcome.reason);
     }
-    MessageBoxA(nullptr, DONE_TEXT, CAPTION, MB_ICONINFORMATION);
+    std::string text = DONE_TEXT;
+    const std::string notice = ctrl_z_notice(outcome.report);
+    if (!notice.empty()) {
+        text += "\n\n" + notice;
+    }
+    MessageBoxA(nullptr, text.c_str(), CAPTION, MB_ICONINFORMATION);
     return 0;
 }
 
@@ -88,6 +93,16 @@ int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAM
 }
 
 }  // namespace
+
+std::string ctrl_z_notice(const ConvertReport& report)
+{
+    if (!report.cut_by_ctrl_z) {
+        return {};
+    }
+    return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
+           "); lo que seguía (" + std::to_string(report.bytes_after_ctrl_z) +
+           " bytes) no se ha copiado.";
+}
 
 int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& options)
 {

@@ -21,6 +21,10 @@ inline constexpr char DEST_SUFFIX[] = " (albinated).txt";
 // save dialog starts without one.
 void propose_destination_name(char (&path)[PATH_CAPACITY]);
 
+// The sentence that tells the user a Ctrl-Z cut the log short, with where it
+// stood and how many bytes behind it were left out; empty when none did.
+std::string ctrl_z_notice(const ConvertReport& report);
+
 // One whole run. With no logs named, the user picks one in the open dialog;
 // otherwise each named log in turn goes straight to the save dialog, the
 // conversion and its own closing message. Returns the exit status: 1 when a

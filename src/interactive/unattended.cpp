@@ -31,10 +31,9 @@ int report_failure(const std::string& log, const char* sentence, SystemError rea
 void report_success(const std::string& log, const std::string& destination,
                     const ConvertReport& report, bool verbose)
 {
-    if (report.cut_by_ctrl_z) {
-        say(log + ": El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
-            "); lo que seguía (" + std::to_string(report.bytes_after_ctrl_z) +
-            " bytes) no se ha copiado.");
+    const std::string notice = ctrl_z_notice(report);
+    if (!notice.empty()) {
+        say(log + ": " + notice);
     }
     if (verbose) {
         say(log + " -> " + destination + ": " + std::to_string(report.bytes_read) + " bytes leídos, " +

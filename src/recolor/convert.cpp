@@ -27,6 +27,14 @@ constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = 64 * 1024;
 constexpr std::size_t FRAME_SIZE = 64 * 1024;
 
+// Where a Ctrl-Z ended the input, and how many bytes behind it were left
+// out of the copy.
+struct CtrlZ {
+    bool found;
+    std::uint64_t offset;
+    std::uint64_t bytes_after;
+};
+
 // The input as read so far: a chunk of bytes and how far it is used up.
 struct Input {
     std::FILE* stream;
@@ -36,11 +44,35 @@ struct Input {
     bool ended;
     std::uint64_t bytes_read;  // from the source so far, for the progress
     std::size_t (*read_some)(std::FILE*, char*, std::size_t);
+    CtrlZ ctrl_z;
 };
 
 std::size_t read_whole_chunk(std::FILE* in, char* buffer, std::size_t size)
 {
     return std::fread(buffer, 1, size, in);
+}
+
+// Notes a Ctrl-Z found `kept` bytes into the chunk just read, with the bytes
+// behind it in the chunk; those further on are counted once the copy is
+// written (see count_after_ctrl_z).
+void note_ctrl_z(Input& input, std::size_t kept)
+{
+    input.ctrl_z.found = true;
+    input.ctrl_z.offset = input.bytes_read - input.filled + kept;
+    input.ctrl_z.bytes_after = input.filled - kept - 1;
+}
+
+// Counts what follows a Ctrl-Z to the end of the input, so that the user can
+// be told how much the copy left out. It runs after the last line is
+// written, so that a reader of the output never waits for the rest of a
+// pipe.
+void count_after_ctrl_z(Input& input)
+{
+    std::vector<char> rest(CHUNK_SIZE);
+    for (std::size_t got = 0; (got = std::fread(rest.data(), 1, rest.size(), input.stream)) > 0;) {
+        input.ctrl_z.bytes_after += got;
+    }
+    std::clearerr(input.stream);  // a failure there touches nothing the copy holds
 }
 
 // A read error counts as the end of the input, as the C runtime reports it.
@@ -60,7 +92,9 @@ bool refill(Input& input)
         progress_update(input.bytes_read);
     }
     if (const void* stop = std::memchr(data, CTRL_Z, input.filled)) {
-        input.filled = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+        const auto kept = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+        note_ctrl_z(input, kept);
+        input.filled = kept;
         input.ended = true;
     }
     return input.filled > 0;
@@ -319,7 +353,8 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
 {
     ConvertReport report;
     Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0,
-                options.read_some != nullptr ? options.read_some : read_whole_chunk};
+                options.read_some != nullptr ? options.read_some : read_whole_chunk,
+                CtrlZ{false, 0, 0}};
     Output output{out, std::vector<char>(FRAME_SIZE), 0, options.flush_each_line, 0, 0};
     try {
         convert_lines(input, output, options);
@@ -329,9 +364,19 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
     }
     trace_finish();
     spill(output);  // the lines still gathered in the frame
-    report.bytes_read = input.bytes_read;
+    if (input.ctrl_z.found && std::ferror(out) == 0) {
+        count_after_ctrl_z(input);
+    }
+    report.bytes_read = input.ctrl_z.found ? input.ctrl_z.offset : input.bytes_read;
     report.lines = output.lines;
     report.whites_added = output.whites;
+    // A Ctrl-Z as the very last byte is how old editors end a text file:
+    // nothing is lost there.
+    report.cut_by_ctrl_z = input.ctrl_z.bytes_after > 0;
+    if (report.cut_by_ctrl_z) {
+        report.ctrl_z_offset = input.ctrl_z.offset;
+        report.bytes_after_ctrl_z = input.ctrl_z.bytes_after;
+    }
     return report;
 }
 

@@ -113,6 +113,37 @@ find_window() {
   return 1
 }
 
+# The bytes of the files the program holds open in the case folder: its
+# copy grows there while it is written.
+open_bytes() {
+  local fd total=0 size
+  for fd in /proc/"$pid"/fd/*; do
+    [[ $(readlink "$fd" 2>/dev/null) == "$dir/"* ]] || continue
+    size=$(stat -L -c %s "$fd" 2>/dev/null) && total=$((total + size))
+  done
+  echo "$total"
+}
+
+# find_window_after_work TITLE: as find_window, for a window that comes up
+# once a long conversion ends. The 20 s start afresh whenever the copy has
+# grown, so a conversion slowed down by a busy machine may take as long as
+# it needs, and one that stops writing fails.
+find_window_after_work() {
+  local deadline=$((SECONDS + 20)) found size written=""
+  while [ $SECONDS -lt $deadline ]; do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && echo "$found" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    size=$(open_bytes)
+    if [ "$size" != "$written" ]; then
+      written=$size
+      deadline=$((SECONDS + 20))
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # window TITLE: waits for the program's visible window with that exact title
 # and gives it the keyboard; sets $window (empty, and a failure, if none).
 window() {
@@ -349,20 +380,26 @@ launch /dev/null  # a trace of this size is not kept
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && press Return
 if window=$(find_window "$PROGRESS_TITLE"); then
-  sleep 0.3  # mapped before GTK has drawn it
-  shot progress
   # A window GTK maps but never gets to draw stays one flat colour; drawn,
-  # its text and bar bring many.
-  colours=$(identify -format %k "$shots/$current-progress.png" 2>/dev/null || echo 0)
+  # its text and bar bring many. It is mapped before GTK draws it, later
+  # still on a busy machine: the picture is taken again until it is drawn.
+  for tries in $(seq 20); do
+    sleep 0.3
+    timeout 20 import -window "$window" "$shots/$current-progress.png" 2>/dev/null || continue
+    colours=$(identify -format %k "$shots/$current-progress.png" 2>/dev/null || echo 0)
+    [ "$colours" -gt 8 ] && break
+  done
   [ "$colours" -gt 8 ] || fail "the progress window is not drawn ($colours colours)"
   expect_centred
 else
   fail "no window titled '$PROGRESS_TITLE' during the conversion"
 fi
-if window "$CAPTION"; then
+if window=$(find_window_after_work "$CAPTION") && focus; then
   [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$PROGRESS_TITLE\$" 2>/dev/null)" ] ||
     fail "the progress window is still there beside the message"
   press Return
+else
+  fail "no window titled '$CAPTION' after the conversion"
 fi
 finish
 expect_status 0

@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/home/ana/my\\ logs/build.log", "/home/ana/my logs/build.log"},
         PathCase{"/home/ana/my\\ logs/build.log ", "/home/ana/my logs/build.log"},
         PathCase{"new\\ name\\ ", "new name "},
+        // an escaped backslash: the space behind it is not escaped, and goes
+        PathCase{"x\\\\ ", "x\\"},
+        PathCase{"x\\\\  ", "x\\"},
+        PathCase{"x\\\\", "x\\"},
+        PathCase{"x\\\\\\ ", "x\\ "},
+        PathCase{"x\\ ", "x "},
+        PathCase{"\\\\ ", "\\"},
         // home
         PathCase{"~/notes.txt", "/home/ana/notes.txt"},
         PathCase{"~", "/home/ana"},

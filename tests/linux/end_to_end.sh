@@ -84,6 +84,43 @@ expect_said "No existe ese archivo."
 expect_said "Eso no es un archivo."
 expect_converted "$dir/monday (albinated).txt"
 
+# Only a file is a log. A device or a FIFO answered to the open question is
+# refused, and one named on the command line cannot be opened; either way
+# nothing is read from it or written. A file size limit keeps a regression
+# that reads /dev/zero from filling the disk, and the time limit one that
+# waits on the FIFO for a writer. Rows: case|the log.
+NOT_FILES=(
+  "dev_null|/dev/null"
+  "dev_zero|/dev/zero"
+  "fifo|fifo"
+)
+trap '' XFSZ  # inherited: a write past the limit fails instead of ending the program
+for row in "${NOT_FILES[@]}"; do
+  IFS='|' read -r name log <<<"$row"
+  start "not_a_file_answered_$name"
+  mkfifo "$dir/fifo"
+  launcher=(prlimit --fsize=65536)
+  # Every later answer is a full path in the case's folder: a regression that
+  # took /dev/zero must not write its copy beside it.
+  run "$log\n$dir/monday.txt\n$dir/out.txt\n\n"
+  launcher=()
+  expect_status 0
+  expect_said "Eso no es un archivo."
+  expect_said "Propuesta: $dir/monday (albinated).txt"
+  expect_converted "$dir/out.txt"
+  expect_files "fifo|monday.txt|out.txt|"
+
+  start "not_a_file_named_$name"
+  mkfifo "$dir/fifo"
+  out=$(cd "$dir" && printf '%s\n\n\n' "$dir/out.txt" | prlimit --fsize=65536 timeout 20 "$program" "$log" 2>"$dir/trace")
+  status=$?
+  expect_status 1
+  expect_said "[Dude] No se pudo abrir el log"
+  expect_not_said "Propuesta:"
+  expect_files "fifo|monday.txt|"
+done
+trap - XFSZ
+
 # The overwrite question names the file; a clear yes replaces it, a clear no
 # goes back to the name question, anything else asks again. Each row: case,
 # answers after "monday.txt" and an empty answer (the proposal, which
@@ -201,6 +238,28 @@ expect_said "No such file or directory"
 expect_absent "$dir/nowhere"
 expect_files "monday.txt|"
 
+# A Ctrl-Z ends the log. With bytes behind it, the closing message says
+# where it stood and how many were left out; at the very end, or with none,
+# it says nothing more. Rows: case|log|the copy|the notice, or nothing.
+CTRL_Z_NOTICE="El log terminaba en un Ctrl-Z"
+while IFS='|' read -r name log copy notice; do
+  start "ctrl_z_$name"
+  printf "$log" >"$dir/monday.txt"
+  run "monday.txt\n\n\n"
+  expect_status 0
+  expect_said "[Dude] $DONE"
+  printf "$copy" | cmp -s - "$dir/monday (albinated).txt" || fail "the copy differs"
+  if [ -n "$notice" ]; then
+    expect_said "$notice"
+  else
+    expect_not_said "$CTRL_Z_NOTICE"
+  fi
+done <<'CASES'
+in_the_middle|uno\ndos\032ruido\032\377\n|\033[37muno\r\n\033[37mdos\r\n|El log terminaba en un Ctrl-Z (byte 7); lo que seguía (8 bytes) no se ha copiado.
+at_the_end|uno\n\032|\033[37muno\r\n\033[37m\r\n|
+none|uno\n|\033[37muno\r\n\033[37m\r\n|
+CASES
+
 # A path whose part before the first dot is longer than 239 characters: the
 # save dialog has no proposal to offer and asks until it gets a name.
 start long_name
@@ -210,6 +269,41 @@ run "$long.txt\n\nshort.txt\n\n"
 expect_status 0
 expect_not_said "Propuesta:"
 expect_converted "$dir/short.txt"
+
+# The dialogs' buffer holds 255 characters and a NUL. A full path of 255
+# characters is taken at either question; one of 256 is refused as too long,
+# ends the run with nothing written, and is never copied into the buffer
+# (the debug build's sanitizers see any write past it). Rows: case|the
+# question|the full path's length.
+TOO_LONG="La ruta es demasiado larga."
+while IFS='|' read -r name question length; do
+  start "path_${name}_at_$question"
+  long="$dir/$(printf 'n%.0s' $(seq $((length - ${#dir} - 1 - 4)))).txt"
+  [ ${#long} -eq "$length" ] || fail "made a path of ${#long} characters"
+  if [ "$question" = open ]; then
+    cp "$dir/monday.txt" "$long"
+    run "$long\n$dir/short.txt\n\n"
+    written="$dir/short.txt"
+  else
+    run "monday.txt\n$long\n\n"
+    written=$long
+  fi
+  expect_status 0
+  if [ "$length" -le 255 ]; then
+    expect_not_said "$TOO_LONG"
+    expect_said "[Dude] $DONE"
+    expect_converted "$written"
+  else
+    expect_said "$TOO_LONG"
+    expect_not_said "[Dude]"
+    expect_absent "$written"
+  fi
+done <<'CASES'
+fits|open|255
+too_long|open|256
+fits|save|255
+too_long|save|256
+CASES
 
 # The sample log that README suggests trying, converted as a newcomer would.
 start sample

@@ -143,6 +143,27 @@ def ctrl_a_and_history_edit_answers(folder):
     assert converted(f"{folder}/monday (albinated).txt")
 
 
+def history_keeps_names_only(folder):
+    """The answer to the overwrite question is no name: the up arrow at the
+    next name question brings back the name, not the "n"."""
+    s = Session(folder)
+    s.expect("Archivo: ")
+    s.type(b"monday.txt\r")
+    s.expect("Guardar como (Intro acepta la propuesta): ")
+    s.type(b"my logs/output.txt\r")
+    s.expect("Ya existe")
+    s.type(b"n\r")
+    s.expect("Guardar como (Intro acepta la propuesta): ")
+    s.type(UP, b"\r")
+    s.expect("Ya existe")
+    s.type(b"s\r")
+    s.expect(DONE.decode())
+    s.type(b"\r")
+    assert s.finish() == 0
+    assert converted(f"{folder}/my logs/output.txt")
+    assert sorted(os.listdir(folder)) == ["monday.txt", "my logs"]
+
+
 def ctrl_d_cancels(folder):
     s = Session(folder)
     s.expect("Archivo: ")
@@ -154,7 +175,7 @@ def ctrl_d_cancels(folder):
 def main():
     failures = 0
     for case in (tab_completes_a_name, tab_goes_into_a_folder_with_a_space,
-                 ctrl_a_and_history_edit_answers, ctrl_d_cancels):
+                 ctrl_a_and_history_edit_answers, history_keeps_names_only, ctrl_d_cancels):
         folder = tempfile.mkdtemp(prefix="albinate-pty-")
         try:
             with open(f"{folder}/monday.txt", "wb") as f:

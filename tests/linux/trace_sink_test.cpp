@@ -111,6 +111,70 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"trace_beyond_one_buffer", repeat("0123456789" + R + "\r\n", 20000)}),
     [](const testing::TestParamInfo<SinkCase>& info) { return std::string{info.param.name}; });
 
+// A non-blocking pipe with a small buffer that a slow reader drains: writes
+// come back short or with EAGAIN, and the trace must still arrive exactly,
+// nothing lost and nothing sent twice.
+class TraceSinkSlowReader : public testing::TestWithParam<SinkCase> {};
+
+std::string drain_slowly(int fd)
+{
+    std::string received;
+    char chunk[509];  // odd-sized reads, so that writes resume mid-piece
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            return received;
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+        usleep(50);
+    }
+}
+
+TEST_P(TraceSinkSlowReader, GetsEveryByteOnce)
+{
+    const std::string folder = test_files::scratch_folder();
+    const std::string in_path = folder + "/in.log";
+    const std::string out_path = folder + "/out.log";
+    test_files::write(in_path, GetParam().source);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_GT(fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        std::FILE* in = std::fopen(in_path.c_str(), "rb");
+        std::FILE* out = std::fopen(out_path.c_str(), "wb");
+        if (in == nullptr || out == nullptr) {
+            _exit(2);
+        }
+        convert_log(in, out);
+        _exit(std::fclose(out) == 0 ? 0 : 3);
+    }
+    close(ends[1]);
+    const std::string trace = drain_slowly(ends[0]);
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    std::string expected_output;
+    const std::string expected = expected_trace(GetParam().source, expected_output);
+    EXPECT_EQ(test_files::read(out_path), expected_output);
+    ASSERT_EQ(trace.size(), expected.size());
+    EXPECT_TRUE(trace == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceSinkSlowReader,
+    testing::Values(
+        SinkCase{"short_lines", repeat("0123456789" + R + "\r\n", 20000)},
+        SinkCase{"long_lines", repeat(LONG_TEXT + R + LONG_TEXT + R + "\n", 20)},
+        SinkCase{"many_resets_in_a_long_line", LONG_TEXT + repeat("step" + R, 400) + "\n"}),
+    [](const testing::TestParamInfo<SinkCase>& info) { return std::string{info.param.name}; });
+
 TEST(TraceSinkTerminal, ATerminalGetsNoTrace)
 {
     int terminal = -1;

@@ -47,7 +47,7 @@ CASES=(
   "output_to_stdout|||0|converted||monday.txt|-o - monday.txt"
   "input_to_stdout||source|0|converted||monday.txt|-"
   "input_to_file||source|0|||monday.txt,out.txt*|- -o out.txt"
-  "input_ctrl_z||ctrl_z|0|||monday.txt,out.txt=ctrl_z|- -o out.txt"
+  "input_ctrl_z||ctrl_z|0||El log terminaba en un Ctrl-Z (byte 8); lo que seguía (2 bytes) no se ha copiado.|monday.txt,out.txt=ctrl_z|- -o out.txt"
   "double_dash_names_a_file|cp monday.txt ./-|ctrl_z|0|||-,monday.txt,out.txt*|-o out.txt -- -"
   "batch|||0|||monday (albinated).txt*,monday.txt|--batch monday.txt"
   "batch_several|cp monday.txt 'otro día.v2.log'||0|||monday (albinated).txt*,monday.txt,otro día (albinated).txt*,otro día.v2.log|-b monday.txt 'otro día.v2.log'"
@@ -146,8 +146,8 @@ start() {
 # the lines written and the resets followed by white.
 start verbose
 (cd "$dir" && "$program" -v -b monday.txt 2>"$work/stderr")
-line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, "
-[ "$(sed 's/[0-9]* resets seguidos de blanco$//' "$work/stderr")" = "$line" ] ||
+line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 resets seguidos de blanco"
+[ "$(cat "$work/stderr")" = "$line" ] ||
   fail "verbose line: $(cat "$work/stderr")"
 
 # Standard output that is the log itself would eat it: refused.

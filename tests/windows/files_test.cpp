@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -302,6 +303,48 @@ TEST(TempBeside, BareNameUsesTheCurrentFolder)
     std::fclose(temp.stream);
 }
 
+// A destination in a drive's root, such as C:\\x.txt, gets its temporary file
+// in that root, not in the drive's current folder, which is a scratch folder
+// on the same drive here so that the two cannot be mistaken for each other.
+struct DriveCase {
+    const char* name;
+    const char* after_drive;  // what follows "C:" in the destination
+};
+
+void PrintTo(const DriveCase& c, std::ostream* out) { *out << c.name; }
+
+class TempBesideOnADrive : public testing::TestWithParam<DriveCase> {};
+
+TEST_P(TempBesideOnADrive, GoesWhereTheDestinationIs)
+{
+    const std::string folder = test_files::scratch_folder();
+    ASSERT_EQ(folder[1], ':') << folder;
+    const std::string drive = folder.substr(0, 2);
+    const std::string name = "albinate-root-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string destination = drive + GetParam().after_drive + name;
+    char previous[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+    ASSERT_NE(SetCurrentDirectoryA(folder.c_str()), 0);
+    TempFile temp = create_temp_beside(destination.c_str());
+    SetCurrentDirectoryA(previous);
+    if (temp.stream == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+        GTEST_SKIP() << "this user may not write in " << drive << "\\";
+    }
+    ASSERT_NE(temp.stream, nullptr) << destination;
+    char full[MAX_PATH];
+    ASSERT_NE(GetFullPathNameA(temp.path.c_str(), MAX_PATH, full, nullptr), 0u);
+    EXPECT_EQ(slashes_to_backslashes(folder_of(full)), drive) << full;
+    discard_temp(temp);
+    EXPECT_FALSE(test_files::exists(full)) << full;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, TempBesideOnADrive,
+                         testing::Values(DriveCase{"drive_root", "\\"},
+                                         DriveCase{"drive_root_forward_slash", "/"}),
+                         [](const testing::TestParamInfo<DriveCase>& info) {
+                             return std::string{info.param.name};
+                         });
+
 TEST(TempBeside, FailsForAMissingFolderAndSaysWhy)
 {
     const std::string destination = test_files::scratch_folder() + "\\missing\\dest.log";
@@ -328,6 +371,22 @@ TEST(TempBeside, RefusesAReadOnlyDestination)
     }
     SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(test_files::read(destination), "old");
+}
+
+// The names of this program's temporary files, albXXXX.tmp, in `folder`.
+std::vector<std::string> temp_files_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA((folder + "\\alb*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        names.emplace_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry) != 0);
+    FindClose(search);
+    return names;
 }
 
 // A temporary file beside `destination` holding `bytes`, still open.
@@ -407,6 +466,7 @@ TEST(Commit, FailsWhileTheDestinationIsHeld)
     EXPECT_EQ(test_files::read(temp.path), "new");
     discard_temp(temp);
     EXPECT_FALSE(test_files::exists(temp.path));
+    EXPECT_EQ(temp_files_in(folder_of(destination)), std::vector<std::string>{});
 }
 
 // The system's words for a failure go into a message box as a paragraph of

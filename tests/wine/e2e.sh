@@ -7,6 +7,7 @@
 # dialog goes into WORK/screenshots.
 #
 # Usage: e2e.sh PATH/TO/albinate.exe WORK [PATH/TO/dbwin_listener.exe]
+# (ALBINATE_WINE_CASES="progress ..." runs only the cases named.)
 # WORK gets a Wine prefix for the run (removed at its end), the cases'
 # folders, logs and screenshots.
 # The Wine loader follows the program: /usr/lib/wine/wine for a 32-bit one,
@@ -45,7 +46,7 @@ small_trace='6:A\033[0mB\n1:\n\n11:A\033[0m\033[37mB\n1:\n\n1:\n\n'
 
 # A log that exercises the reading rules: two resets in a line, CR LF, an
 # empty line, a lone CR, a NUL, bytes above 0x7F, a last line without LF, and
-# a Ctrl-Z that ends the input before "lost".
+# a Ctrl-Z at byte 46 that ends the input before the 5 bytes "lost\n".
 rich_source='uno\033[0mdos\033[0m\r\n\r\nlone\rcr \303\261 \000nul\n\033[31mred\033[0m\032lost\n'
 rich_converted='\033[37muno\033[0m\033[37mdos\033[0m\033[37m\r\n\033[37m\r\n'
 rich_converted+='\033[37mlone\rcr \303\261 \000nul\r\n\033[37m\033[31mred\033[0m\033[37m\r\n'
@@ -248,17 +249,45 @@ cancel() {
 }
 
 # Confirms the closing message box, after checking that it is the one
-# expected: done or failed. Wine logs each message box's text.
+# expected: done, done with a Ctrl-Z notice ("done ctrl-z BYTE LEFT_OUT"),
+# or failed. Wine logs each message box's text.
 confirm_message() {
-  local box text=$DONE_TEXT pattern
-  [ "$1" = failed ] && text=$FAILED_TEXT
-  # A failure box adds the system's reason, a paragraph of its own.
+  local box text=$DONE_TEXT pattern kind cut at left_out
+  read -r kind cut at left_out <<<"$1"
+  [ "$kind" = failed ] && text=$FAILED_TEXT
+  # A failure box adds the system's reason, a paragraph of its own; so does
+  # a Ctrl-Z that cut the log short, with where it stood and what followed.
   pattern="MSGBOX_OnInit L\"$text\""
-  [ "$1" = failed ] && pattern="MSGBOX_OnInit L\"$text\\\\n\\\\n[^\"]+\""
+  [ "$kind" = failed ] && pattern="MSGBOX_OnInit L\"$text\\\\n\\\\n[^\"]+\""
+  [ "$cut" = ctrl-z ] &&
+    pattern="MSGBOX_OnInit L\"$text\\\\n\\\\nEl log terminaba en un Ctrl-Z \\(byte $at\\); lo que segu[^ ]+ \\($left_out bytes\\) no se ha copiado\\.\""
   box=$(await_window "$CAPTION") || { give_up "no message box '$CAPTION'"; return 1; }
   settled_shot message
   grep -qE "$pattern" "$log.log" || fail "the message box does not say: $text"
   keys "$box" Return || give_up "the message box stayed"
+}
+
+# The bytes in the case folder: the copy grows there while it is written.
+folder_bytes() { du -sb "$dir" 2>/dev/null | cut -f1; }
+
+# await_window_after_work TITLE: as await_window, for a window that comes up
+# once a long conversion ends. The step's time starts afresh whenever the
+# copy has grown, so a conversion slowed down by a busy machine may take as
+# long as it needs, and one that stops writing fails after STEP_TIMEOUT.
+await_window_after_work() {
+  local deadline=$((SECONDS + STEP_TIMEOUT)) id size written=""
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(windows_titled "$1" | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    program_running || return 1
+    size=$(folder_bytes)
+    if [ "$size" != "$written" ]; then
+      written=$size
+      deadline=$((SECONDS + STEP_TIMEOUT))
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 # Watches the progress window of a long conversion: it must come up, and be
@@ -267,7 +296,8 @@ watch_progress() {
   local window box
   window=$(await_window "$PROGRESS_TITLE") || { give_up "no progress window"; return 1; }
   settled_shot progress
-  box=$(await_window "$CAPTION") || { give_up "no message box after the progress"; return 1; }
+  box=$(await_window_after_work "$CAPTION") ||
+    { give_up "no message box after the progress"; return 1; }
   window_gone "$window" || fail "the progress window is still up beside the message box"
 }
 
@@ -360,7 +390,7 @@ abandon() {
 case_conversion() {
   begin conversion "$rich_source"
   mv "$dir/monday.txt" "$dir/monday.old.log"
-  run_flow "open monday.old.log" save "message done" || return
+  run_flow "open monday.old.log" save "message done ctrl-z 46 5" || return
   expect_status 0
   expect_bytes "$PROPOSED" "$rich_converted"
   expect_files "$PROPOSED|monday.old.log|"
@@ -463,7 +493,7 @@ case_named() {
     program_args=()
     await_window "$SAVE_TITLE" >/dev/null || { give_up "no save dialog"; abandon; continue; }
     [ -z "$(windows_titled "$OPEN_TITLE")" ] || fail "the open dialog came up"
-    { take_step save && take_step "message done"; } || { abandon; continue; }
+    { take_step save && take_step "message done ctrl-z 46 5"; } || { abandon; continue; }
     await_exit || continue
     expect_status 0
     expect_bytes "my logs/monday log (albinated).txt" "$rich_converted"
@@ -621,15 +651,12 @@ WINEDEBUG=-all timeout 60 "$WINE" regedit /S "$(windows_path "$work/logs/setting
   { echo "cannot set up Wine; see $work/logs/wineboot.log"; exit 2; }
 echo "--- Wine prefix ready (at $((SECONDS - run_started)) s)"
 
-case_conversion
-case_trace_skipped
-case_trace_received
-case_replaced
-case_kept
-case_named
-case_named_unusable
-case_named_all_resets
-case_progress
+# ALBINATE_WINE_CASES names the cases to run, for repeating one of them;
+# by default every case runs.
+for name in ${ALBINATE_WINE_CASES:-conversion trace_skipped trace_received replaced kept named
+                                   named_unusable named_all_resets progress}; do
+  "case_$name"
+done
 
 echo "--- done (at $((SECONDS - run_started)) s); screenshots in $work/screenshots"
 if [ "$failures" -gt 0 ]; then
