@@ -15,12 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
 # A private, repeatable desktop session: no portal, no accessibility bus, no
 # user settings, no remote file systems; GTK's texts in the C locale.
@@ -35,9 +30,6 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-bus"
 export ASAN_OPTIONS=detect_leaks=0
 unset WAYLAND_DISPLAY DISPLAY ALBINATE_DIALOGS
 
-source_bytes='uno\033[0mdos\r\ntres\n'
-converted_bytes='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n'
-trace_bytes='uno\033[0mdos\nuno\033[0m\033[37mdos\n\n'
 printf "$converted_bytes" >"$work/expected"
 printf "$trace_bytes" >"$work/expected-trace"
 printf 'old\n' >"$work/old"
@@ -408,8 +400,4 @@ size=$(stat -c %s "$proposal" 2>/dev/null || echo none)
 expect_files "monday (albinated).txt|monday.txt|out|"
 rm -f "$dir/monday.txt" "$proposal"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed; screenshots in $shots"
-  exit 1
-fi
-echo "all GTK dialog cases passed; screenshots in $shots"
+end_cases "all GTK dialog cases passed; screenshots in $shots" "screenshots in $shots"

@@ -14,12 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
 command -v Xvfb >/dev/null || { echo "missing: Xvfb"; exit 77; }
 source "$(dirname "$0")/../support/xvfb.sh"
@@ -28,9 +23,8 @@ start_display "$work/logs" || exit 1
 unset WAYLAND_DISPLAY ALBINATE_DIALOGS
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
 
-source_bytes='uno\033[0mdos\r\ntres\n'
-printf '\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n' >"$work/expected"
-printf 'uno\033[0mdos\nuno\033[0m\033[37mdos\n\n' >"$work/expected-trace"
+printf "$converted_bytes" >"$work/expected"
+printf "$trace_bytes" >"$work/expected-trace"
 gtk_libraries='libgtk-3\.so|libgdk-3\.so|libglib-2\.0\.so|albinate-gtk\.so'
 
 # Starts a case in a fresh folder $dir holding monday.txt.
@@ -120,8 +114,4 @@ for case in "${module_cases[@]}"; do
   fi
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "GTK is mapped only when its dialogs are picked; without its module the program says so"
+end_cases "GTK is mapped only when its dialogs are picked; without its module the program says so"

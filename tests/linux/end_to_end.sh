@@ -10,17 +10,9 @@ work=$(mktemp -d /tmp/albinate-e2e-XXXXXX)  # a folder name without a dot
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C  # the system's reasons for a failure in English, whatever the user's language
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
-# The fixture and what it converts to.
-source_bytes='uno\033[0mdos\r\ntres\n'
-converted_bytes='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n'
-trace_bytes='uno\033[0mdos\nuno\033[0m\033[37mdos\n\n'
+# The fixture's conversion and trace, to compare with.
 printf "$converted_bytes" >"$work/expected"
 printf "$trace_bytes" >"$work/expected-trace"
 
@@ -697,8 +689,4 @@ expect_said "Permission denied"
 expect_same "$dir/out.txt" "$work/old"
 chmod 755 "$dir"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all end-to-end cases passed"
+end_cases "all end-to-end cases passed"

@@ -15,15 +15,9 @@ export LC_ALL=C
 # A sanitized build wants its runtime first; the shim comes first here.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
-source_bytes='uno\033[0mdos\r\ntres\n'
-printf '\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n' >"$work/expected"
+printf "$converted_bytes" >"$work/expected"
 printf 'old\n' >"$work/old"
 
 start() {
@@ -152,8 +146,4 @@ expect_said "$DONE"
 expect_same "$dir/out.txt" "$work/large-expected"
 expect_files "monday.txt|out.txt|"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all failing-call cases passed"
+end_cases "all failing-call cases passed"

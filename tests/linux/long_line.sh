@@ -9,12 +9,7 @@ program=$(realpath "$1")
 work=$(mktemp -d "$(realpath "$2")/long-line-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
 MIB=$((1024 * 1024))
 FAILED="No se pudo guardar el log convertido"
@@ -112,8 +107,4 @@ cmp -s <(make_plain) "$dir/long.txt" || fail "the source changed"
 expect_files "long.txt|out.txt|"
 [ ! -s "$work/trace" ] || fail "standard error got bytes, though the line has no reset to trace"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "long lines: streamed within $((limit / MIB)) MiB of address space (2 GiB without dialogs), and held whole failed cleanly"
+end_cases "long lines: streamed within $((limit / MIB)) MiB of address space (2 GiB without dialogs), and held whole failed cleanly"

@@ -11,17 +11,11 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C  # the system's reasons for a failure in English
 export ALBINATE_DIALOGS=terminal  # a dialog, if one came, would ask in the terminal, not hang on a window
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
-source_bytes='uno\033[0mdos\r\ntres\n'
 printf "$source_bytes" >"$work/source"
-printf '\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n' >"$work/converted"
-printf 'uno\033[0mdos\nuno\033[0m\033[37mdos\n\n' >"$work/trace"
+printf "$converted_bytes" >"$work/converted"
+printf "$trace_bytes" >"$work/trace"
 printf 'a\033[0m\r\nb\032c\n' >"$work/ctrl_z"  # the log ends at the Ctrl-Z
 printf '\033[37ma\033[0m\033[37m\r\n\033[37mb\r\n' >"$work/ctrl_z_converted"
 long_name=$(printf 'n%.0s' $(seq $((245 - ${#work} - 24))))  # its proposal does not fit the path buffer
@@ -200,8 +194,4 @@ cmp -s "$dir/trace.txt" "$work/trace" || fail "trace.txt: $(od -c "$dir/trace.tx
 [ ! -s "$work/stderr" ] || fail "standard error got: $(cat "$work/stderr")"
 cmp -s "$dir/monday (albinated).txt" "$work/converted" || fail "the copy is not the converted log"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "unattended modes: ${#CASES[@]} command lines and the pipe, producer and trace cases passed"
+end_cases "unattended modes: ${#CASES[@]} command lines and the pipe, producer and trace cases passed"

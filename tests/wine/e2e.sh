@@ -53,12 +53,7 @@ rich_converted+='\033[37mlone\rcr \303\261 \000nul\r\n\033[37m\033[31mred\033[0m
 
 # ---------------------------------------------------------------- reporting
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$here/../support/cases.sh"
 
 # shot NAME: saves the whole screen as WORK/screenshots/CASE-NAME.png.
 last_shot=""
@@ -659,8 +654,4 @@ for name in ${ALBINATE_WINE_CASES:-conversion trace_skipped trace_received repla
 done
 
 echo "--- done (at $((SECONDS - run_started)) s); screenshots in $work/screenshots"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed; logs in $work/logs"
-  exit 1
-fi
-echo "all Wine end-to-end cases passed"
+end_cases "all Wine end-to-end cases passed" "logs in $work/logs"

@@ -23,17 +23,11 @@ case $(file -b "$exe") in
 esac
 [ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/cases.sh"
 
-source_bytes='uno\033[0mdos\r\ntres\n'
 rm -rf "$work" && mkdir -p "$work/cases"
 printf "$source_bytes" >"$work/source"
-printf '\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n' >"$work/converted"
+printf "$converted_bytes" >"$work/converted"
 
 export WINEPREFIX="$work/prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -157,11 +151,7 @@ grep -qF "prueba 'albinate --help'" "$dir.err" || fail "standard error: $(cat "$
 start trace_to_stderr
 run --trace=- -o out.txt monday.txt
 expect_status 0
-printf 'uno\033[0mdos\nuno\033[0m\033[37mdos\n\n' | cmp -s - "$dir.err" ||
+printf "$trace_bytes" | cmp -s - "$dir.err" ||
   fail "the trace on standard error: $(od -c "$dir.err" | head)"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "the Windows program converted without dialogs under Wine"
+end_cases "the Windows program converted without dialogs under Wine"
