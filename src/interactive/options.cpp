@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cstddef>
 #include <optional>
 
 const char HELP_TEXT[] =
@@ -105,9 +106,12 @@ const Valued VALUED[] = {
     {"trace", 0, &Reading::trace},
 };
 
-const Switch* find_switch(const std::string& long_name, char short_name)
+// The option of `table` named `short_name`, or `long_name` when there is no
+// short name; null when there is none.
+template <typename Option, std::size_t N>
+const Option* find_option(const Option (&table)[N], const std::string& long_name, char short_name)
 {
-    for (const Switch& option : SWITCHES) {
+    for (const Option& option : table) {
         if ((short_name != 0 && option.short_name == short_name) ||
             (short_name == 0 && long_name == option.long_name)) {
             return &option;
@@ -116,15 +120,14 @@ const Switch* find_switch(const std::string& long_name, char short_name)
     return nullptr;
 }
 
+const Switch* find_switch(const std::string& long_name, char short_name)
+{
+    return find_option(SWITCHES, long_name, short_name);
+}
+
 const Valued* find_valued(const std::string& long_name, char short_name)
 {
-    for (const Valued& option : VALUED) {
-        if ((short_name != 0 && option.short_name == short_name) ||
-            (short_name == 0 && long_name == option.long_name)) {
-            return &option;
-        }
-    }
-    return nullptr;
+    return find_option(VALUED, long_name, short_name);
 }
 
 // The arguments being walked: `next` is the one being read, and an option

@@ -68,7 +68,7 @@ void note_ctrl_z(Input& input, std::size_t kept)
 // pipe.
 void count_after_ctrl_z(Input& input)
 {
-    std::vector<char> rest(CHUNK_SIZE);
+    std::vector<char>& rest = input.chunk;  // the copy is done with it
     for (std::size_t got = 0; (got = std::fread(rest.data(), 1, rest.size(), input.stream)) > 0;) {
         input.ctrl_z.bytes_after += got;
     }
