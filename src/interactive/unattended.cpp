@@ -52,10 +52,11 @@ int finish(const std::string& log, const std::string& destination, const Outcome
     return 0;
 }
 
-// A log named on the command line is opened as the dialog flow opens it.
-std::FILE* open_named_log(const std::string& name, char (&path)[PATH_CAPACITY])
+// A log named on the command line is opened by the name given, which may be
+// as long as the system takes: the dialogs' path buffer plays no part here.
+std::FILE* open_named_log(const std::string& name)
 {
-    return resolve_named_log(name.c_str(), path) ? open_source(path) : nullptr;
+    return is_regular_file(name.c_str()) ? open_source(name.c_str()) : nullptr;
 }
 
 // A file is written in large blocks: nobody sees it before it takes its
@@ -69,14 +70,13 @@ ConvertOptions for_destination(ConvertOptions options, const std::string& destin
 int convert_to_output(const Options& options)
 {
     const std::string& log = options.logs.front();
-    char path[PATH_CAPACITY];
     ConvertOptions convert = options.convert;
     std::FILE* source = nullptr;
     if (options.log_is_input) {
         source = open_standard_input();
         convert.read_some = read_available;  // each line of a pipe as it comes
     } else {
-        source = open_named_log(log, path);
+        source = open_named_log(log);
     }
     if (source == nullptr) {
         return report_failure(log, UNOPENED_TEXT, last_system_error());
@@ -91,15 +91,17 @@ int convert_to_output(const Options& options)
                   options.verbose);
 }
 
-// Where a batch copy goes: the proposal, or its file name in the --to folder.
-// Empty when the proposal does not fit the path buffer.
-std::string batch_destination(char (&path)[PATH_CAPACITY], const Options& options)
+// Where a batch copy goes: the proposal for the log's full path, or its file
+// name in the --to folder. Empty, with the system's error set, when the log
+// has no full path.
+std::string batch_destination(const std::string& log, const Options& options)
 {
-    propose_destination_name(path);
-    if (path[0] == '\0') {
+    const std::string path = full_path_of(log.c_str());
+    if (path.empty()) {
         return {};
     }
-    return options.folder.empty() ? std::string{path} : path_in_folder(options.folder, path);
+    const std::string proposal = proposed_name(path);
+    return options.folder.empty() ? proposal : path_in_folder(options.folder, proposal);
 }
 
 // The copies the logs of one batch run have written, told apart as the
@@ -112,15 +114,15 @@ using Written = std::set<std::string>;
 
 int convert_in_batch(const std::string& log, const Options& options, Written& written)
 {
-    char path[PATH_CAPACITY];
-    std::FILE* source = open_named_log(log, path);
+    std::FILE* source = open_named_log(log);
     if (source == nullptr) {
         return report_failure(log, UNOPENED_TEXT, last_system_error());
     }
-    const std::string destination = batch_destination(path, options);
+    const std::string destination = batch_destination(log, options);
     if (destination.empty()) {
+        const SystemError reason = last_system_error();
         std::fclose(source);
-        return report_failure(log, FAILED_TEXT, name_too_long_error());
+        return report_failure(log, FAILED_TEXT, reason);
     }
     const std::string key = file_key(destination.c_str());
     if (!key.empty() && written.count(key) != 0) {

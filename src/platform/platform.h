@@ -71,11 +71,26 @@ bool same_file(std::FILE* a, std::FILE* b);
 // nothing is there.
 std::string file_key(const char* path);
 
-// Writes the full path of a log named by the user into `buffer` (of
-// `capacity` characters), as the open dialog would return it: absolute, with
-// "." and ".." steps resolved. False, with the system's error set, when the
-// name cannot be resolved or the path does not fit.
+// The full path of a file named by the user, as the open dialog would
+// return it: absolute, with "." and ".." steps resolved the way opening the
+// name resolves them. Empty, with the system's error set, when the name
+// cannot be resolved.
+std::string full_path_of(const char* name);
+
+// Writes full_path_of(name) into `buffer` (of `capacity` characters). False,
+// with the system's error set, when the name cannot be resolved or the path
+// does not fit.
 bool full_path_name(const char* name, char* buffer, std::size_t capacity);
+
+// The folder part of a path: the path without its last step and the
+// separators before it. A root stays whole ("/"; on Windows also "C:\",
+// "\\server\share\", and "C:" for a name relative to a drive); a name
+// without a folder is in ".". Trailing separators belong to no step.
+std::string folder_of(const std::string& path);
+
+// The last step of a path, without the separators around it; empty for a
+// root.
+std::string file_name_of(const std::string& path);
 
 // True when something, of any kind, has this name.
 bool path_exists(const char* path);
@@ -84,8 +99,8 @@ bool path_exists(const char* path);
 // error set, otherwise.
 bool is_folder(const char* path);
 
-// The path of a file in `folder` named as the last part of `path`.
-std::string path_in_folder(const std::string& folder, const char* path);
+// The path of a file in `folder` named as the last step of `path`.
+std::string path_in_folder(const std::string& folder, const std::string& path);
 
 // True when the path names an existing regular file, which a log must be.
 // False, with the system's error set where the system has a word for it.
@@ -100,9 +115,6 @@ SystemError last_system_error();
 
 // The number the system gives to running out of memory.
 SystemError out_of_memory_error();
-
-// The number the system gives to a file name too long for it.
-SystemError name_too_long_error();
 
 // The system's own words for a failure, in the user's language, without a
 // final line end; empty for 0.

@@ -18,7 +18,7 @@ printf "$converted_bytes" >"$work/converted"
 printf "$trace_bytes" >"$work/trace"
 printf 'a\033[0m\r\nb\032c\n' >"$work/ctrl_z"  # the log ends at the Ctrl-Z
 printf '\033[37ma\033[0m\033[37m\r\n\033[37mb\r\n' >"$work/ctrl_z_converted"
-long_name=$(printf 'n%.0s' $(seq $((245 - ${#work} - 24))))  # its proposal does not fit the path buffer
+long_name=$(printf 'n%.0s' $(seq $((245 - ${#work} - 24))))  # its proposal would not fit the dialogs' path buffer
 
 OPEN="No se pudo abrir el log"
 SAVE="No se pudo guardar el log convertido"
@@ -56,7 +56,10 @@ CASES=(
   "batch_same_log_twice|||1||./monday.txt: su copia «|monday (albinated).txt*,monday.txt|-b monday.txt ./monday.txt"
   "batch_to_missing|||1||nowhere: $SAVE: No such file or directory|monday.txt|-b --to nowhere monday.txt"
   "batch_one_missing|||1||missing.txt: $OPEN: No such file or directory|monday (albinated).txt*,monday.txt|-b missing.txt monday.txt"
-  "batch_proposal_too_long|cp monday.txt $long_name||1||$long_name: $SAVE: File name too long|monday.txt,$long_name|-b $long_name"
+  "batch_proposal_past_the_dialogs_buffer|cp monday.txt $long_name||0|||monday.txt,$long_name,$long_name (albinated).txt*|-b $long_name"
+  "output_dangling_link|ln -s target.txt out.txt||0|||monday.txt,out.txt,target.txt*|-o out.txt monday.txt"
+  "output_dangling_link_into_a_folder|mkdir sub && ln -s sub/target.txt out.txt||0|||monday.txt,out.txt,sub,sub/target.txt*|-o out.txt monday.txt"
+  "output_dangling_link_into_a_missing_folder|ln -s nowhere/target.txt out.txt||1||monday.txt: $SAVE: No such file or directory|monday.txt,out.txt|-o out.txt monday.txt"
   "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-o out.txt folder.log"
   "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-b folder.log"
   "output_missing_log|||1||missing.txt: $OPEN: No such file or directory|monday.txt|-o out.txt missing.txt"
@@ -143,6 +146,35 @@ start verbose
 line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 resets seguidos de blanco"
 [ "$(cat "$work/stderr")" = "$line" ] ||
   fail "verbose line: $(cat "$work/stderr")"
+
+# A link that points to nothing yet, as the destination: the copy lands
+# where the link points, and the link stays a link.
+for row in output_dangling_link output_dangling_link_into_a_folder output_dangling_link_into_a_missing_folder; do
+  current=$row
+  [ -L "$work/cases/$row/out.txt" ] || fail "out.txt is no longer a link"
+done
+
+# The dialogs' 256-character path buffer plays no part in the modes for
+# scripts: a log whose full path passes 256 characters, named from inside
+# its folder or by its full path, a destination and a --to folder as long,
+# and its batch copy.
+start long_paths
+deep="$dir/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))"
+mkdir -p "$deep/upload"
+cp "$work/source" "$deep/monday.txt"
+[ ${#deep} -gt 256 ] || fail "made a folder of ${#deep} characters"
+while IFS='|' read -r where arguments copy; do
+  eval "args=($arguments)"
+  (cd "$where" && timeout 20 "$program" "${args[@]}" 2>"$work/stderr")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$arguments: status $status: $(cat "$work/stderr")"
+  cmp -s "$copy" "$work/converted" || fail "$arguments: $copy is not the converted log"
+done <<CASES
+$deep|-o out.txt monday.txt|$deep/out.txt
+$dir|-o "$deep/full.txt" "$deep/monday.txt"|$deep/full.txt
+$deep|-b monday.txt|$deep/monday (albinated).txt
+$dir|-b --to "$deep/upload" "$deep/monday.txt"|$deep/upload/monday (albinated).txt
+CASES
 
 # Standard output that is the log itself would eat it: refused.
 start output_onto_the_log

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "named_temp.h"
+#include "paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,37 +22,6 @@ std::FILE* buffered(std::FILE* stream)
         std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER);
     }
     return stream;
-}
-
-// The path of an existing file or folder with every link, "." and ".."
-// resolved; empty, with errno set, when there is none.
-std::string resolve_existing(const char* path)
-{
-    char* real = realpath(path, nullptr);
-    if (real == nullptr) {
-        return {};
-    }
-    std::string resolved{real};
-    std::free(real);
-    return resolved;
-}
-
-// The file a destination name stands for: a link is followed, so that the
-// replacement lands where writing to the name would have. A name that does
-// not exist yet stands for itself.
-std::string resolve(const char* path)
-{
-    const std::string resolved = resolve_existing(path);
-    return resolved.empty() ? std::string{path} : resolved;
-}
-
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 mode_t default_mode()
@@ -204,7 +174,8 @@ bool link_into_place(int fd, const std::string& target)
     }
     std::string name;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = folder_of(target) + "/.albinate-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        name = path_in_folder(folder_of(target),
+                              ".albinate-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
         watch_interruptions();
         InterruptionsHeld held;
         if (link_open_file(fd, name)) {
@@ -289,22 +260,12 @@ bool is_folder(const char* path)
     return S_ISDIR(info.st_mode);
 }
 
-std::string path_in_folder(const std::string& folder, const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    const std::string name = slash == nullptr ? path : slash + 1;
-    if (!folder.empty() && folder.back() == '/') {
-        return folder + name;
-    }
-    return folder + "/" + name;
-}
-
 namespace {
 
 // The file is unnamed where the system allows it and `unnamed` is true.
 TempFile create_temp(const char* path, bool unnamed)
 {
-    const std::string target = resolve(path);
+    const std::string target = written_path(path);
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists && access(target.c_str(), W_OK) != 0) {
@@ -348,7 +309,7 @@ TempFile create_named_temp_beside(const char* path)
 
 bool commit_temp(TempFile& temp, const char* path)
 {
-    const std::string target = resolve(path);
+    const std::string target = written_path(path);
     if (!temp.path.empty()) {
         return close_stream(temp) && rename_named(temp.path, target);
     }
@@ -404,48 +365,9 @@ SystemError out_of_memory_error()
     return ENOMEM;
 }
 
-SystemError name_too_long_error()
-{
-    return ENAMETOOLONG;
-}
-
 std::string describe_system_error(SystemError error)
 {
     return error == 0 ? std::string{} : std::string{std::strerror(static_cast<int>(error))};
-}
-
-// The folder part is resolved by the system, as opening the name would
-// resolve it: a ".." behind a link leads out of the link's target, not back
-// to where the link stands. The last step keeps the name the user gave, so a
-// log reached through a link is proposed a copy beside the link.
-bool full_path_name(const char* name, char* buffer, std::size_t capacity)
-{
-    const std::string text{name};
-    const std::size_t slash = text.rfind('/');
-    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash + 1);
-    if (last.empty() || last == "." || last == "..") {
-        folder = text;  // the name ends in a folder: resolve it whole
-        last.clear();
-    }
-    if (folder.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    std::string path = resolve_existing(folder.c_str());
-    if (path.empty()) {
-        return false;
-    }
-    if (!last.empty()) {
-        path += path == "/" ? last : "/" + last;
-    }
-    if (path.size() + 1 > capacity) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    path.copy(buffer, path.size());
-    buffer[path.size()] = '\0';
-    return true;
 }
 
 bool is_regular_file(const char* path)

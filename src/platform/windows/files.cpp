@@ -32,19 +32,6 @@ bool is_read_only(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// The folder part of a path, as GetTempFileNameA takes it: "." for a bare
-// name, the drive for "C:name", and the root kept whole for "C:\name".
-std::string folder_of(const char* path)
-{
-    const std::string text{path};
-    const std::size_t separator = text.find_last_of("\\/");
-    if (separator == std::string::npos) {
-        return text.size() >= 2 && text[1] == ':' ? text.substr(0, 2) : ".";
-    }
-    const bool is_root = separator == 0 || (separator == 2 && text[1] == ':');
-    return text.substr(0, is_root ? separator + 1 : separator);
-}
-
 bool is_separator(char c)
 {
     return c == '\\' || c == '/';
@@ -209,6 +196,9 @@ void use_caller_console()
     }
 }
 
+// The destination is taken by its full path: ReplaceFileA finds no folder
+// in a bare name such as "out.txt", and fails with "Directory name invalid".
+//
 // The temporary file is marked for deletion as soon as it is open, so that
 // Windows removes it when its handle closes, however the program ends; the
 // mark is cleared only once the file is complete. The file is written through
@@ -219,8 +209,9 @@ TempFile create_temp_beside(const char* path)
         SetLastError(ERROR_ACCESS_DENIED);
         return {};  // replacing it would get round the file's own protection
     }
+    const std::string target = full_path_of(path);
     char name[MAX_PATH];
-    if (GetTempFileNameA(folder_of(path).c_str(), "alb", 0, name) == 0) {
+    if (target.empty() || GetTempFileNameA(folder_of(target).c_str(), "alb", 0, name) == 0) {
         return {};
     }
     const HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE,
@@ -256,7 +247,8 @@ bool commit_temp(TempFile& temp, const char* path)
         SetLastError(reason);
         return false;
     }
-    return closed && replace_file(temp.path, path);
+    const std::string target = full_path_of(path);
+    return closed && !target.empty() && replace_file(temp.path, target.c_str());
 }
 
 void discard_temp(TempFile& temp)
@@ -311,11 +303,6 @@ SystemError out_of_memory_error()
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-SystemError name_too_long_error()
-{
-    return ERROR_FILENAME_EXCED_RANGE;
-}
-
 std::string describe_system_error(SystemError error)
 {
     if (error == 0) {
@@ -329,19 +316,6 @@ std::string describe_system_error(SystemError error)
         reason.pop_back();
     }
     return reason;
-}
-
-bool full_path_name(const char* name, char* buffer, std::size_t capacity)
-{
-    const DWORD length = GetFullPathNameA(name, static_cast<DWORD>(capacity), buffer, nullptr);
-    if (length == 0) {
-        return false;
-    }
-    if (length >= capacity) {  // the size it would need, NUL included
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    return true;
 }
 
 bool path_exists(const char* path)
@@ -360,18 +334,6 @@ bool is_folder(const char* path)
         return false;
     }
     return true;
-}
-
-std::string path_in_folder(const std::string& folder, const char* path)
-{
-    const std::string text{path};
-    const std::size_t separator = text.find_last_of("\\/:");
-    const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
-    const char last = folder.empty() ? '\\' : folder.back();
-    if (last == '\\' || last == '/' || last == ':') {
-        return folder + name;
-    }
-    return folder + "\\" + name;
 }
 
 // A disk file that is not a folder. A pipe is known by its name and never
