@@ -6,6 +6,7 @@
 #include "answers.h"
 #include "dialogs.h"
 #include "line_reader.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// The copy the last save question chose, for the closing message.
+std::string saved_path;
 
 // Asks `question` and reads the answer; `folder` is where Tab completes
 // names, and only answers that are paths are worth keeping in the history.
@@ -41,40 +45,17 @@ std::string current_folder()
     return name.data();
 }
 
-std::string folder_of(const std::string& path)
+// Makes `name` absolute against the current folder, as the system resolves
+// it when the name is opened: a ".." behind a link leads out of the link's
+// target, as on the command line. A name in a folder that does not exist is
+// only made absolute, steps and all: nothing can be opened there anyway.
+std::string full_path(const std::string& name)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// Makes `name` absolute against `folder` and drops "." and ".." steps, as a
-// Windows dialog returns a full path. A dot left in a folder step would
-// otherwise end up cutting the proposed name short.
-std::string full_path(const std::string& folder, const std::string& name)
-{
-    const std::string joined = name.front() == '/' ? name : folder + "/" + name;
-    std::vector<std::string> steps;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find('/', start);
-        if (end == std::string::npos) {
-            end = joined.size();
-        }
-        const std::string step = joined.substr(start, end - start);
-        if (step == "..") {
-            if (!steps.empty()) {
-                steps.pop_back();
-            }
-        } else if (!step.empty() && step != ".") {
-            steps.push_back(step);
-        }
-        start = end + 1;
+    const std::string resolved = full_path_of(name.c_str());
+    if (!resolved.empty()) {
+        return resolved;
     }
-    std::string path;
-    for (const std::string& step : steps) {
-        path += "/" + step;
-    }
-    return path.empty() ? "/" : path;
+    return name.front() == '/' ? name : current_folder() + "/" + name;
 }
 
 bool exists(const std::string& path, struct stat& info)
@@ -82,17 +63,18 @@ bool exists(const std::string& path, struct stat& info)
     return stat(path.c_str(), &info) == 0;
 }
 
-// The full path an answer means, relative names taken in `folder`; empty for
-// an answer that holds no path at all.
-std::string answered_path(const std::string& answer, const std::string& folder)
+// The full path an answer means, relative names taken in the current
+// folder, as a shell takes them; empty for an answer that holds no path at
+// all.
+std::string answered_path(const std::string& answer)
 {
     const char* home = std::getenv("HOME");
     const std::string path =
-        clean_path_answer(answer, home != nullptr ? home : "", [&](const std::string& name) {
+        clean_path_answer(answer, home != nullptr ? home : "", [](const std::string& name) {
             struct stat info {};
-            return !name.empty() && lstat(full_path(folder, name).c_str(), &info) == 0;
+            return !name.empty() && lstat(name.c_str(), &info) == 0;
         });
-    return path.empty() ? path : full_path(folder, path);
+    return path.empty() ? path : full_path(path);
 }
 
 // The reason a path is not acceptable to the open dialog, or null.
@@ -170,7 +152,7 @@ BOOL open_file(OPENFILENAMEA* record)
     show_filter(record->lpstrFilter);
     std::string answer;
     while (ask("Archivo:", answer, current_folder(), true)) {
-        const std::string path = answered_path(answer, current_folder());
+        const std::string path = answered_path(answer);
         if (path.empty()) {
             continue;
         }
@@ -187,14 +169,14 @@ BOOL save_file(OPENFILENAMEA* record)
 {
     show_header(*record);
     const std::string proposal = record->lpstrFile;
-    const std::string folder = proposal.empty() ? current_folder() : folder_of(proposal);
     if (!proposal.empty()) {
         std::cout << "Propuesta: " << proposal << "\n";
     }
+    saved_path.clear();
     std::string answer;
     while (ask(proposal.empty() ? "Guardar como:" : "Guardar como (Intro acepta la propuesta):",
-               answer, folder, true)) {
-        const std::string chosen = answered_path(answer, folder);
+               answer, current_folder(), true)) {
+        const std::string chosen = answered_path(answer);
         if (chosen.empty() && proposal.empty()) {
             continue;
         }
@@ -214,15 +196,24 @@ BOOL save_file(OPENFILENAMEA* record)
                 continue;
             }
         }
-        return deliver(*record, path);
+        if (!deliver(*record, path)) {
+            return 0;
+        }
+        saved_path = path;
+        return 1;
     }
     return 0;
 }
 
-int message_box(LPCSTR text, LPCSTR caption, UINT)
+// The closing message of a saved log ends with where its copy went, on a
+// line of its own, so that it can be copied from the terminal.
+int message_box(LPCSTR text, LPCSTR caption, UINT type)
 {
     std::cout << "\n[" << (caption != nullptr ? caption : "") << "] "
               << (text != nullptr ? text : "") << "\n";
+    if ((type & 0xF0U) == MB_ICONINFORMATION && !saved_path.empty()) {
+        std::cout << saved_path << "\n";
+    }
     std::string answer;
     ask("(Intro para cerrar)", answer);
     return IDOK;
