@@ -4,6 +4,7 @@
 // dialogs come from a module opened only here, once they are picked.
 #include "dialogs.h"
 #include "gtk_module.h"
+#include "terminal/backend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The Linux dialogs come in more than one kind: questions in the terminal,
 // and (where a desktop is reachable) windows. Each kind is a backend of its
-// own (the windows in the GTK module, gtk/); dialogs.cpp picks one at run
-// time and hands the Windows calls to it.
+// own, in a folder of its own (terminal/, and gtk/, built as a module);
+// dialogs.cpp picks one at run time and hands the Windows calls to it.
 #pragma once
 
 #include "winapi.h"
@@ -13,9 +13,6 @@ struct DialogBackend {
     BOOL (*save_file)(OPENFILENAMEA* record);
     int (*message_box)(LPCSTR text, LPCSTR caption, UINT type);
 };
-
-// Questions and answers on standard output and standard input.
-const DialogBackend& terminal_dialogs();
 
 // How far a long conversion has got, as its display is told.
 struct ProgressState {
@@ -32,9 +29,6 @@ struct ProgressDisplay {
     void (*show)(const ProgressState& state);
     void (*hide)();
 };
-
-// One line on standard output, rewritten in place.
-const ProgressDisplay& terminal_progress();
 
 // The display that goes with the dialogs picked for this run.
 const ProgressDisplay& progress_display();

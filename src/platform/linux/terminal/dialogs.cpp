@@ -4,7 +4,7 @@
 // as people type and paste them. The end of the input at any question counts
 // as Cancel.
 #include "answers.h"
-#include "dialogs.h"
+#include "backend.h"
 #include "line_reader.h"
 #include "platform/platform.h"
 
