@@ -63,13 +63,20 @@ bool commit_temp(TempFile& temp, const char* path);
 // Closes, if still open, and removes a temporary file that will not be used.
 void discard_temp(TempFile& temp);
 
-// True when both streams are open on the same file, whatever names led there.
-bool same_file(std::FILE* a, std::FILE* b);
-
 // What tells the file at `path` apart from every other file on the system,
 // whatever name leads there (case, links, "." and ".." steps); empty when
 // nothing is there.
 std::string file_key(const char* path);
+
+// The same for the file open as `stream`; empty when the system cannot tell.
+std::string file_key(std::FILE* stream);
+
+// True when both streams are open on the same file, whatever names led there.
+inline bool same_file(std::FILE* a, std::FILE* b)
+{
+    const std::string key = file_key(a);
+    return !key.empty() && key == file_key(b);
+}
 
 // The full path of a file named by the user, as the open dialog would
 // return it: absolute, with "." and ".." steps resolved the way opening the

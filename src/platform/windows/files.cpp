@@ -101,10 +101,14 @@ bool replace_file(const std::string& temp_path, const char* path)
     return true;
 }
 
-bool file_identity(std::FILE* stream, BY_HANDLE_FILE_INFORMATION& info)
+std::string key_of(HANDLE handle)
 {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info) == 0) {
+        return {};
+    }
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
 }
 
 }  // namespace
@@ -264,16 +268,6 @@ void discard_temp(TempFile& temp)
 
 // The volume serial number and the file index name a file whatever path, case,
 // short name or hard link led to it.
-bool same_file(std::FILE* a, std::FILE* b)
-{
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return file_identity(a, first) && file_identity(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
-}
-
 std::string file_key(const char* path)
 {
     const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -281,14 +275,15 @@ std::string file_key(const char* path)
     if (handle == INVALID_HANDLE_VALUE) {
         return {};
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    const std::string key = key_of(handle);
     CloseHandle(handle);
-    if (!known) {
-        return {};
-    }
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow);
+    return key;
+}
+
+std::string file_key(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle == INVALID_HANDLE_VALUE ? std::string{} : key_of(handle);
 }
 
 SystemError last_system_error()
@@ -296,13 +291,13 @@ SystemError last_system_error()
     return GetLastError();
 }
 
-// FormatMessageA speaks the user's language and ends its text in CR LF (and
-// often a full stop before it); the line end goes, the stop stays.
 SystemError out_of_memory_error()
 {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
+// FormatMessageA speaks the user's language and ends its text in CR LF (and
+// often a full stop before it); the line end goes, the stop stays.
 std::string describe_system_error(SystemError error)
 {
     if (error == 0) {
