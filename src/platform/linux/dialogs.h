@@ -4,22 +4,13 @@
 // dialogs.cpp picks one at run time and hands the Windows calls to it.
 #pragma once
 
+#include "platform/progress_display.h"
 #include "winapi.h"
-
-#include <cstdint>
 
 struct DialogBackend {
     BOOL (*open_file)(OPENFILENAMEA* record);
     BOOL (*save_file)(OPENFILENAMEA* record);
     int (*message_box)(LPCSTR text, LPCSTR caption, UINT type);
-};
-
-// How far a long conversion has got, as its display is told.
-struct ProgressState {
-    const char* name;        // the source's file name, without its folder
-    std::uint64_t done;      // bytes of the source read so far
-    std::uint64_t total;     // the source's size; 0 when it is not known
-    double seconds;          // since the conversion started
 };
 
 // Each dialog kind shows progress its own way. show() puts the display up
