@@ -2,7 +2,8 @@
 // goes to standard output; answers are read a line at a time from standard
 // input, edited at a terminal, plain from a pipe or a file. Paths are taken
 // as people type and paste them. The end of the input at any question counts
-// as Cancel.
+// as Cancel. Which answers are taken is decided in ../dialogs.cpp; here they
+// are only asked for, and refusals shown.
 #include "answers.h"
 #include "backend.h"
 #include "line_reader.h"
@@ -58,11 +59,6 @@ std::string full_path(const std::string& name)
     return name.front() == '/' ? name : current_folder() + "/" + name;
 }
 
-bool exists(const std::string& path, struct stat& info)
-{
-    return stat(path.c_str(), &info) == 0;
-}
-
 // The full path an answer means, relative names taken in the current
 // folder, as a shell takes them; empty for an answer that holds no path at
 // all.
@@ -75,25 +71,6 @@ std::string answered_path(const std::string& answer)
             return !name.empty() && lstat(name.c_str(), &info) == 0;
         });
     return path.empty() ? path : full_path(path);
-}
-
-// The reason a path is not acceptable to the open dialog, or null.
-const char* open_refusal(const std::string& path, DWORD flags)
-{
-    struct stat info {};
-    if ((flags & OFN_FILEMUSTEXIST) != 0) {
-        if (!exists(path, info)) {
-            return "No existe ese archivo.";
-        }
-        if (!S_ISREG(info.st_mode)) {
-            return "Eso no es un archivo.";
-        }
-    }
-    if ((flags & OFN_PATHMUSTEXIST) != 0 &&
-        (!exists(folder_of(path), info) || !S_ISDIR(info.st_mode))) {
-        return "No existe esa carpeta.";
-    }
-    return nullptr;
 }
 
 void show_header(const OPENFILENAMEA& record)
@@ -115,19 +92,6 @@ void show_filter(const char* filter)
     std::cout << "\n";
 }
 
-// Puts the chosen path into the record's buffer; a path that does not fit
-// fails the dialog, as on Windows.
-BOOL deliver(OPENFILENAMEA& record, const std::string& path)
-{
-    if (path.size() + 1 > record.nMaxFile) {
-        std::cout << "La ruta es demasiado larga.\n";
-        return 0;
-    }
-    path.copy(record.lpstrFile, path.size());
-    record.lpstrFile[path.size()] = '\0';
-    return 1;
-}
-
 // Asks whether the existing file at `path` may be replaced, until the answer
 // is a clear yes or no; the end of the input cancels.
 bool confirm_overwrite(const std::string& path, bool& cancelled)
@@ -146,29 +110,36 @@ bool confirm_overwrite(const std::string& path, bool& cancelled)
     return false;
 }
 
-BOOL open_file(OPENFILENAMEA* record)
+// A refused answer, or a failed dialog, is told on a line of its own.
+void show_refusal(const OPENFILENAMEA&, const char* reason)
 {
-    show_header(*record);
-    show_filter(record->lpstrFilter);
+    std::cout << reason << "\n";
+}
+
+bool open_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
+{
+    show_header(record);
+    show_filter(record.lpstrFilter);
     std::string answer;
     while (ask("Archivo:", answer, current_folder(), true)) {
-        const std::string path = answered_path(answer);
+        path = answered_path(answer);
         if (path.empty()) {
             continue;
         }
-        if (const char* refusal = open_refusal(path, record->Flags)) {
-            std::cout << refusal << "\n";
+        if (const char* reason = refusal(record, path.c_str())) {
+            show_refusal(record, reason);
             continue;
         }
-        return deliver(*record, path);
+        return true;
     }
-    return 0;
+    return false;
 }
 
-BOOL save_file(OPENFILENAMEA* record)
+// An empty answer takes the proposal, when there is one.
+bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 {
-    show_header(*record);
-    const std::string proposal = record->lpstrFile;
+    show_header(record);
+    const std::string proposal = record.lpstrFile;
     if (!proposal.empty()) {
         std::cout << "Propuesta: " << proposal << "\n";
     }
@@ -180,29 +151,25 @@ BOOL save_file(OPENFILENAMEA* record)
         if (chosen.empty() && proposal.empty()) {
             continue;
         }
-        const std::string path = chosen.empty() ? proposal : chosen;
-        struct stat info {};
-        const bool found = exists(path, info);
-        if (found && S_ISDIR(info.st_mode)) {
-            std::cout << "Eso es una carpeta.\n";
+        path = chosen.empty() ? proposal : chosen;
+        if (const char* reason = refusal(record, path.c_str())) {
+            show_refusal(record, reason);
             continue;
         }
-        if (found && (record->Flags & OFN_OVERWRITEPROMPT) != 0) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && (record.Flags & OFN_OVERWRITEPROMPT) != 0) {
             bool cancelled = false;
             if (!confirm_overwrite(path, cancelled)) {
                 if (cancelled) {
-                    return 0;
+                    return false;
                 }
                 continue;
             }
         }
-        if (!deliver(*record, path)) {
-            return 0;
-        }
         saved_path = path;
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 // The closing message of a saved log ends with where its copy went, on a
@@ -223,6 +190,6 @@ int message_box(LPCSTR text, LPCSTR caption, UINT type)
 
 const DialogBackend& terminal_dialogs()
 {
-    static const DialogBackend backend{open_file, save_file, message_box};
+    static const DialogBackend backend{open_file, save_file, show_refusal, show_refusal, message_box};
     return backend;
 }
