@@ -84,11 +84,10 @@ finish() {
 
 # A wrong status shows the end of what the program said, since the case's
 # folder goes when the test ends.
-expect_status() {
-  [ "$status" -eq "$1" ] && return
-  fail "status $status, expected $1"
-  for said in "$dir/out" "$dir/trace"; do
-    [ -s "$said" ] && tail -n 5 "$said" | sed "s|^|    $(basename "$said"): |"
+said() {
+  local file
+  for file in "$dir/out" "$dir/trace"; do
+    [ -s "$file" ] && tail -n 5 "$file" | sed "s|^|$(basename "$file"): |"
   done
 }
 

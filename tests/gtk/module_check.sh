@@ -49,9 +49,8 @@ run() {
   cat "$dir"/ld.* >"$dir/mapped" 2>/dev/null
 }
 
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "status $status, expected $1; it said: $(tail -n 3 "$dir/err")"
-}
+# A wrong status shows the end of what the program said.
+said() { tail -n 3 "$dir/err"; }
 
 expect_terminal_conversion() {
   grep -qF "== Selecciona el log a convertir ==" "$dir/out" || fail "no terminal question"

@@ -34,7 +34,6 @@ run() {
   status=$?
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 expect_said() { grep -qF -- "$1" <<<"$out" || fail "never said: $1"; }
 expect_not_said() { ! grep -qF -- "$1" <<<"$out" || fail "said: $1"; }
 expect_converted() { cmp -s "$1" "$work/expected" || fail "$1 is not the converted log"; }

@@ -37,7 +37,6 @@ run() {
   status=$?
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 expect_said() { grep -qF -- "$1" <<<"$out" || fail "never said: $1"; }
 expect_same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
 expect_files() {
