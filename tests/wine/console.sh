@@ -77,13 +77,12 @@ in_cmd() {
 }
 
 # on_console LINE: as in_cmd, with a pseudo-terminal for cmd's console;
-# what reached it goes into $dir.console as text: escape sequences, line
-# ends and spaces (which the console may draw by moving the cursor) taken out.
+# what reached it goes into $dir.console as text (on_terminal.py --text).
 on_console() {
   (cd "$dir" && WINEDEBUG=-all timeout 60 "$here/on_terminal.py" "$WINE" cmd /c "$1" \
     </dev/null >"$dir.tty" 2>&1)
   status=$?
-  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$dir.tty" | tr -d '\r ' >"$dir.console"
+  "$here/on_terminal.py" --text "$dir.tty" >"$dir.console"
   [ "$status" -ne 124 ] || fail "cmd hung"
 }
 
