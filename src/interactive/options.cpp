@@ -35,8 +35,10 @@ const char HELP_TEXT[] =
     "      --all-resets     devuelve el blanco tras cualquier secuencia que deje\n"
     "                       el color del texto en el predeterminado (ESC[m,\n"
     "                       ESC[00m, ESC[39m, ESC[0;1m...), no solo tras ESC[0m\n"
-    "      --trace=ARCHIVO  escribe la traza en ARCHIVO ('-': la salida de\n"
-    "                       errores estándar)\n"
+    "      --trace[=ARCHIVO]\n"
+    "                       escribe la traza en ARCHIVO, que no puede ser un\n"
+    "                       LOG ni el destino; sin ARCHIVO, o con '-', en la\n"
+    "                       salida de errores estándar\n"
     "      --help           muestra esta ayuda y termina\n"
     "      --version        muestra la versión y termina\n"
     "      --               lo que sigue son LOG, aunque empiecen por '-';\n"
@@ -93,17 +95,20 @@ const Switch SWITCHES[] = {
 };
 
 // An option that takes a value: "--name=VALUE", "--name VALUE", "-xVALUE"
-// or "-x VALUE".
+// or "-x VALUE". One whose value may be left out takes it only after "=",
+// as GNU tools do, so that the next word is never mistaken for it: a bare
+// "--name" stands for `bare`.
 struct Valued {
     const char* long_name;
     char short_name;
     std::optional<std::string> Reading::*field;
+    const char* bare = nullptr;  // null: the value is required
 };
 
 const Valued VALUED[] = {
     {"output", 'o', &Reading::output},
     {"to", 't', &Reading::folder},
-    {"trace", 0, &Reading::trace},
+    {"trace", 0, &Reading::trace, STANDARD_STREAM},
 };
 
 // The option of `table` named `short_name`, or `long_name` when there is no
@@ -185,6 +190,9 @@ std::string read_long(Arguments& arguments, Reading& reading, const std::string&
     }
     if (equals != std::string::npos) {
         return store(reading, *option, text.substr(equals + 1));
+    }
+    if (option->bare != nullptr) {
+        return store(reading, *option, option->bare);
     }
     return store_next(arguments, reading, *option);
 }
