@@ -7,8 +7,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::string key_text(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+}
 
 // The key of the disk file, not a folder, open as `handle`; empty otherwise.
 std::string key_of(HANDLE handle)
@@ -19,16 +26,28 @@ std::string key_of(HANDLE handle)
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return {};
     }
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow);
+    return key_text(info);
 }
 
-// Opens anything by name, asking for no access, so that nothing is refused
-// and nothing changes; a folder opens too.
-HANDLE open_for_identity(const char* path)
+// The key of whatever has this name, a folder too, opened asking for no
+// access, so that nothing is refused and nothing changes; empty when nothing
+// opens. With `files_only`, empty for anything but a disk file.
+std::string key_of_name(const char* path, bool files_only)
 {
-    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::string key;
+    if (files_only) {
+        key = key_of(handle);
+    } else if (GetFileInformationByHandle(handle, &info) != 0) {
+        key = key_text(info);
+    }
+    CloseHandle(handle);
+    return key;
 }
 
 // A pipe name: \\.\pipe\name, or \\?\pipe\name, either slash. A pipe is
@@ -40,30 +59,23 @@ bool is_pipe_name(const std::string& text)
            separator(3) && _strnicmp(text.c_str() + 4, "pipe", 4) == 0 && separator(8);
 }
 
-// The key a name not there yet would have: its folder's full path and the
-// name, in the case Windows ignores.
+// The key a name not there yet would have: its folder's key and the name,
+// with the case Windows ignores taken out (it compares names in upper case).
 std::string missing_key(const char* path)
 {
-    char full[32768];
+    std::vector<char> full(32768);
     char* name = nullptr;
-    const DWORD length = GetFullPathNameA(path, sizeof full, full, &name);
-    if (length == 0 || length >= sizeof full || name == nullptr) {
+    const DWORD length = GetFullPathNameA(path, static_cast<DWORD>(full.size()), full.data(), &name);
+    if (length == 0 || length >= full.size() || name == nullptr) {
         return {};
     }
-    const std::string folder{full, static_cast<std::size_t>(name - full)};
-    const HANDLE handle = open_for_identity(folder.c_str());
-    if (handle == INVALID_HANDLE_VALUE) {
+    const std::string folder_key = key_of_name(std::string(full.data(), name).c_str(), false);
+    std::vector<char> upper(full.size());
+    if (folder_key.empty() || LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, -1, upper.data(),
+                                           static_cast<int>(upper.size())) == 0) {
         return {};
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    if (!known) {
-        return {};
-    }
-    CharLowerA(name);
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow) + "\\" + name;
+    return folder_key + "\\" + upper.data();
 }
 
 }  // namespace
@@ -85,16 +97,8 @@ std::string name_key(const char* path)
         return {};
     }
     const DWORD caller_error = GetLastError();
-    std::string key;
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-        const HANDLE handle = open_for_identity(path);
-        key = key_of(handle);
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    } else {
-        key = missing_key(path);
-    }
+    const bool exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    std::string key = exists ? key_of_name(path, true) : missing_key(path);
     SetLastError(caller_error);
     return key;
 }

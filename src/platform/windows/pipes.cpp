@@ -6,7 +6,7 @@ void ignore_broken_pipes() {}
 
 bool is_reader_gone(SystemError error)
 {
-    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 int end_for_gone_reader()
