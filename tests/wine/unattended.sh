@@ -190,6 +190,22 @@ expect_status 0
 expect_converted "$dir/out.txt"
 printf "$trace_bytes" | cmp -s - "$dir.err" || fail "the trace on standard error: $(od -c "$dir.err" | head)"
 
+# A trace that cannot be written all the way (here past a file size limit
+# that the copy stays under: the trace shows the long line twice) is told at
+# the end with the system's reason, and the copy is still made. The Wine
+# server runs already, outside the limit.
+start trace_fails
+line=$(printf 'l%.0s' $(seq 3000))
+printf '%s\033[0m\n' "$line" >"$dir/long.log"
+(cd "$dir" && trap '' XFSZ && WINEDEBUG=-all prlimit --fsize=4096 timeout 60 "$WINE" "$exe" \
+  --trace=trace.txt -o out.txt long.log >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 1
+grep -q "^albinate: trace.txt: no se pudo escribir la traza: [^ ]" "$dir.err" ||
+  fail "standard error: $(cat "$dir.err")"
+printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.txt" ||
+  fail "out.txt is not the converted log"
+
 # The same device for standard input and output is not the same file.
 start same_device
 (cd "$dir" && WINEDEBUG=-all timeout 60 "$WINE" "$exe" - </dev/null >/dev/null 2>"$dir.err")
