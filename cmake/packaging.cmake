@@ -12,11 +12,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 
 if(WIN32)
-  # Windows: a zip holding the program and a guide for its users, both at
-  # the top, so that "Extract all" gives a folder with nothing else in the
-  # way.
+  # Windows: a zip holding the program, its console twin and a guide for
+  # its users, all at the top, so that "Extract all" gives a folder with
+  # nothing else in the way, where a bare "albinate" in cmd finds the twin.
   math(EXPR package_bits "${CMAKE_SIZEOF_VOID_P} * 8")
-  install(TARGETS albinate RUNTIME DESTINATION .)
+  install(TARGETS albinate albinate_console RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/data/LEEME.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME albinate-${PROJECT_VERSION}-win${package_bits})

@@ -38,9 +38,10 @@ std::FILE* open_standard_output();
 std::size_t read_available(std::FILE* in, char* buffer, std::size_t size);
 
 // Makes standard error (and standard output) usable for the modes that run
-// without dialogs: on Windows, a GUI program, they reach the caller's
-// redirection, or else the console of the program that started it, if any;
-// and no system error box may come up. Nothing to do on Linux.
+// without dialogs: they reach the caller's redirection, or else the caller's
+// console, if any; and no system error box may come up. On Windows the GUI
+// program borrows the console of the program that started it, and the
+// console twin has it from the start. Nothing to do on Linux.
 void use_caller_console();
 
 // A converted log being written before it takes the destination's name.

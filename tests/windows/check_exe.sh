@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks how a Windows build of the program is made: check_exe.sh 32|64 EXE
+# Checks how a Windows build of the program is made: check_exe.sh 32|64 PROGRAM
 #
 # The 32-bit build is the one users run; the 64-bit one keeps the code honest
-# about pointer sizes. Either must be a GUI executable of its kind that
-# imports from system DLLs only, and from those only what it calls: COMCTL32
+# about pointer sizes. PROGRAM is albinate.exe, a GUI program that borrows its
+# caller's console (AttachConsole) to speak, or albinate.com, its console
+# twin, which has a console from the start and never attaches one. Either
+# must be an executable of its kind that imports from system DLLs only, and from those only what it calls: COMCTL32
 # by ordinal 17 (InitCommonControls), the two file dialogs from COMDLG32,
 # MessageBoxA from USER32, and for the progress window the window, message
 # and font calls of USER32 and GDI32 listed below; KERNEL32 and the C runtime
@@ -15,7 +17,12 @@ exe=$2
 case "$bits" in
   32) format=pei-i386 magic='010b[[:space:]]+\(PE32\)' ;;
   64) format=pei-x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
-  *) echo "usage: check_exe.sh 32|64 EXE" >&2; exit 2 ;;
+  *) echo "usage: check_exe.sh 32|64 PROGRAM" >&2; exit 2 ;;
+esac
+case "$exe" in
+  *.exe) subsystem='00000002[[:space:]]+\(Windows GUI\)' kind=GUI attaches=yes ;;
+  *.com) subsystem='00000003[[:space:]]+\(Windows CUI\)' kind=console attaches=no ;;
+  *) echo "check_exe.sh: $exe is neither an .exe nor a .com" >&2; exit 2 ;;
 esac
 objdump=x86_64-w64-mingw32-objdump  # reads 32-bit programs too
 failures=0
@@ -31,8 +38,7 @@ if ! headers=$("$objdump" -p "$exe" 2>&1); then
 fi
 grep -q "file format $format\$" <<<"$headers" || fail "not $format"
 grep -Eq "^Magic[[:space:]]+$magic\$" <<<"$headers" || fail "not a $bits-bit PE header"
-grep -Eq '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)$' <<<"$headers" ||
-  fail "not the Windows GUI subsystem"
+grep -Eq "^Subsystem[[:space:]]+$subsystem\$" <<<"$headers" || fail "not the Windows $kind subsystem"
 
 # Every import as DLL:function, or DLL:#ordinal for an import by ordinal,
 # whose thunk is the ordinal with the top bit set.
@@ -68,6 +74,12 @@ while IFS= read -r import; do
   esac
 done <<<"$imports"
 
+if [ "$attaches" = yes ]; then
+  grep -qx KERNEL32.DLL:AttachConsole <<<"$imports" || fail "does not import AttachConsole"
+elif grep -qx KERNEL32.DLL:AttachConsole <<<"$imports"; then
+  fail "imports AttachConsole, which a console program never needs"
+fi
+
 for needed in COMCTL32.DLL:#17 COMDLG32.DLL:GetOpenFileNameA COMDLG32.DLL:GetSaveFileNameA \
   USER32.DLL:MessageBoxA; do
   grep -qx "$needed" <<<"$imports" || fail "does not import $needed"
@@ -78,6 +90,9 @@ resource_types=$(sed -n '/^The \.rsrc Resource Directory section/,$p' <<<"$heade
   awk '/^0[0-9a-f][0-9a-f]   Entry: ID:/ { print $4 }')
 grep -qx '0x000010,' <<<"$resource_types" || fail "no version resource"
 grep -qx '0x000018,' <<<"$resource_types" || fail "no manifest resource"
+# The version resource names the program's own file, in UTF-16.
+strings -e l "$exe" | grep -qxF "$(basename "$exe")" ||
+  fail "its version resource does not name it $(basename "$exe")"
 for setting in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
   '>PerMonitorV2, PerMonitor<' '>UTF-8</activeCodePage>'; do
   grep -qaF "$setting" "$exe" || fail "manifest lacks $setting"
@@ -97,4 +112,4 @@ fi
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "check_exe: $exe: $bits-bit GUI program; imports, icon and other resources as expected"
+echo "check_exe: $exe: $bits-bit $kind program; imports, icon and other resources as expected"

@@ -4,7 +4,9 @@
 # open dialog, answer the save dialog, answer the message boxes. Checks exit
 # status, the files left behind and their bytes, which message boxes came up,
 # and the trace received by a debug-output listener. A screenshot of each
-# dialog goes into WORK/screenshots.
+# dialog goes into WORK/screenshots. The console twin, albinate.com beside
+# the program, shows the same dialogs; the program started by cmd from a
+# console sends its trace there with --trace=-.
 #
 # Usage: e2e.sh PATH/TO/albinate.exe WORK [PATH/TO/dbwin_listener.exe]
 # (ALBINATE_WINE_CASES="progress ..." runs only the cases named.)
@@ -151,9 +153,12 @@ windows_path() {
 }
 
 # Starts the program in the case folder, its Wine log in $log.log: the text
-# of each message box, and each OutputDebugStringA call.
+# of each message box, and each OutputDebugStringA call. $program_command,
+# when set, starts it instead: a command line of its own, after the loader.
 start_program() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,warn+debugstr exec "$WINE" "$exe" "${program_args[@]}") \
+  local command=("$exe" "${program_args[@]}")
+  [ ${#program_command[@]} -eq 0 ] || command=("${program_command[@]}")
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,warn+debugstr exec "${launcher[@]}" "$WINE" "${command[@]}") \
     >"$log.log" 2>&1 &
   program_pid=$!
 }
@@ -327,7 +332,6 @@ take_step() {
 
 # ---------------------------------------------------------------- checks
 
-expect_status() { [ "$status" = "$1" ] || fail "exit status $status, expected $1"; }
 expect_bytes() {
   cmp -s "$dir/$1" <(printf %b "$2") || fail "$1 does not hold the expected bytes"
 }
@@ -563,9 +567,48 @@ case_progress() {
   rm -f "$dir/monday.txt" "$dir/$PROPOSED"
 }
 
+# The console twin, started with no option, shows the same dialogs as the
+# GUI program and converts the same way.
+case_console_twin() {
+  begin console_twin "$small_source"
+  [ -f "${exe%.exe}.com" ] || { echo "no ${exe%.exe}.com: case skipped"; return; }
+  program_command=("${exe%.exe}.com")
+  run_flow "open monday.txt" save "message done"
+  local flowed=$?
+  program_command=()
+  [ "$flowed" -eq 0 ] || return
+  expect_status 0
+  expect_bytes "$PROPOSED" "$small_converted"
+  expect_files "$PROPOSED|monday.txt|"
+}
+
+# The GUI program started by cmd from a console (a pseudo-terminal), with
+# --trace=- and a log, as a user would type: the dialogs come up, and the
+# trace of each changed line reaches that console, where it shows once as
+# read and once as written.
+case_trace_to_console() {
+  begin trace_to_console 'traza\033[0mvista\n'
+  cp "$exe" "$dir/albinate.exe"
+  launcher=("$here/on_terminal.py")
+  program_command=(cmd /c "albinate.exe --trace=- monday.txt")
+  start_program
+  launcher=()
+  program_command=()
+  await_window "$SAVE_TITLE" >/dev/null || { give_up "no save dialog"; abandon; return; }
+  { take_step save && take_step "message done"; } || { abandon; return; }
+  await_exit || return
+  expect_status 0
+  expect_bytes "$PROPOSED" '\033[37mtraza\033[0m\033[37mvista\r\n\033[37m\r\n'
+  local shown
+  shown=$("$here/on_terminal.py" --text "$log.log" | grep -c '^trazavista$')
+  [ "$shown" -eq 2 ] || fail "the console shows the traced line $shown times, expected 2"
+}
+
 # ---------------------------------------------------------------- the run
 
 program_args=()
+program_command=()
+launcher=()
 
 # The machine a PE program is built for, from its file header: the offset
 # of the "PE" signature sits at byte 60, the machine field follows it.
@@ -652,7 +695,8 @@ echo "--- Wine prefix ready (at $((SECONDS - run_started)) s)"
 # ALBINATE_WINE_CASES names the cases to run, for repeating one of them;
 # by default every case runs.
 for name in ${ALBINATE_WINE_CASES:-conversion trace_skipped trace_received replaced kept named
-                                   named_unusable named_all_resets progress}; do
+                                   named_unusable named_all_resets console_twin trace_to_console
+                                   progress}; do
   "case_$name"
 done
 

@@ -157,38 +157,6 @@ std::size_t read_available(std::FILE* in, char* buffer, std::size_t size)
     return std::fread(buffer, 1, size, in);
 }
 
-namespace {
-
-// True when the runtime's stream has a handle to write to: one the caller
-// redirected, or a console.
-bool has_handle(std::FILE* stream)
-{
-    const intptr_t handle = _get_osfhandle(_fileno(stream));
-    return handle != -1 && handle != -2;
-}
-
-}  // namespace
-
-// A GUI program gets the standard handles its caller redirected, and no
-// others. Where one is missing, the console of the program that started it
-// (cmd, PowerShell) takes its place, if there is one. A batch file and
-// "start /wait" wait for the program; an interactive cmd does not.
-void use_caller_console()
-{
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    const bool has_out = has_handle(stdout);
-    const bool has_error = has_handle(stderr);
-    if ((has_out && has_error) || AttachConsole(ATTACH_PARENT_PROCESS) == 0) {
-        return;
-    }
-    if (!has_out) {
-        std::freopen("CONOUT$", "w", stdout);
-    }
-    if (!has_error) {
-        std::freopen("CONOUT$", "w", stderr);
-    }
-}
-
 // The temporary file is marked for deletion as soon as it is open, so that
 // Windows removes it when its handle closes, however the program ends; the
 // mark is cleared only once the file is complete. The file is written through

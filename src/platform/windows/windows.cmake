@@ -1,11 +1,20 @@
-# The Windows program: a GUI executable with no console, carrying its C++
-# runtime inside so that it needs only DLLs every Windows has, and with its
-# manifest and version built in.
+# The Windows program, built twice from the same source:
+# - albinate.exe, a GUI program with no console: what Explorer starts, on a
+#   double-click, a drop, "Enviar a" or "Abrir con";
+# - albinate.com, its console twin: a plain PE file named .com, which cmd and
+#   PowerShell pick for a bare "albinate" (PATHEXT tries .COM before .EXE),
+#   wait for, and take the exit status of.
+# Each carries its C++ runtime inside, so that it needs only DLLs every
+# Windows has, and has its icon, manifest and version built in. They differ
+# only in their subsystem and in how they reach a console: the exe borrows
+# its caller's, the twin has its own from the start.
 #
 # Included by the top CMakeLists after the albinate target exists.
 
-target_link_options(albinate PRIVATE -mwindows -static -static-libgcc -static-libstdc++
-                    $<$<CONFIG:Release,MinSizeRel>:-s>)
+add_executable(albinate_console ${PROJECT_SOURCE_DIR}/src/winmain.cpp)
+set_target_properties(albinate_console PROPERTIES OUTPUT_NAME albinate SUFFIX .com)
+target_link_libraries(albinate_console PRIVATE albinate_warnings ${ALBINATE_PARTS})
+target_compile_definitions(albinate_console PRIVATE ALBINATE_VERSION="${PROJECT_VERSION}")
 
 # InitCommonControls is imported from COMCTL32 by its ordinal, 17: the
 # import library comes from our own one-line .def, and the system's
@@ -29,17 +38,39 @@ add_custom_command(
   DEPENDS ${comctl32_def}
   VERBATIM)
 add_custom_target(comctl32_import DEPENDS ${comctl32_lib})
-add_dependencies(albinate comctl32_import)
-target_link_libraries(albinate PRIVATE ${comctl32_lib})
 
-# The icon, the manifest and the version resource. Resources live in a
-# library of their own, away from the C++ warning options, which the resource
-# compiler does not take.
+# The icon, the manifest and the version resource, which names the program's
+# own file. Resources live in a library of their own, away from the C++
+# warning options, which the resource compiler does not take.
 enable_language(RC)
 set(ALBINATE_ICON ${PROJECT_SOURCE_DIR}/data/albinate.ico)
 set(ALBINATE_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/albinate.manifest)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/albinate.rc.in ${CMAKE_CURRENT_BINARY_DIR}/albinate.rc @ONLY)
-add_library(albinate_resources OBJECT ${CMAKE_CURRENT_BINARY_DIR}/albinate.rc)
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/albinate.rc PROPERTIES
-                            OBJECT_DEPENDS "${ALBINATE_MANIFEST};${ALBINATE_ICON}")
-target_link_libraries(albinate PRIVATE albinate_resources)
+
+# windows_program(TARGET SUBSYSTEM CONSOLE_SOURCE): makes TARGET a Windows
+# program of SUBSYSTEM (windows or console), whose console handling is
+# CONSOLE_SOURCE.
+function(windows_program target subsystem console_source)
+  target_sources(${target} PRIVATE ${PLATFORM_DIR}/progress.cpp ${PLATFORM_DIR}/${console_source})
+  target_link_options(${target} PRIVATE -m${subsystem} -static -static-libgcc -static-libstdc++
+                      $<$<CONFIG:Release,MinSizeRel>:-s>)
+  add_dependencies(${target} comctl32_import)
+  target_link_libraries(${target} PRIVATE ${comctl32_lib})
+
+  get_target_property(name ${target} OUTPUT_NAME)
+  get_target_property(suffix ${target} SUFFIX)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(NOT suffix)
+    set(suffix .exe)
+  endif()
+  set(ALBINATE_FILE_NAME ${name}${suffix})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/albinate.rc.in ${rc} @ONLY)
+  add_library(${target}_resources OBJECT ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${ALBINATE_MANIFEST};${ALBINATE_ICON}")
+  target_link_libraries(${target} PRIVATE ${target}_resources)
+endfunction()
+
+windows_program(albinate windows attach_console.cpp)
+windows_program(albinate_console console own_console.cpp)

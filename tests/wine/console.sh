@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine as cmd runs them: albinate.exe, the GUI
+# program, and albinate.com, its console twin, side by side in one folder as
+# the zip unpacks them. A bare "albinate" must start the twin (cmd tries .COM
+# before .EXE), convert exactly, give cmd its status, keep its error line
+# before the next command's output, and keep the bytes of redirected
+# standard streams; "albinate.exe" named in full still works. With one of
+# standard output and standard error redirected, the other still reaches the
+# caller's console (a pseudo-terminal here, through on_terminal.py), for
+# both programs.
+#
+# Usage: console.sh FOLDER WORK
+# FOLDER holds albinate.exe and albinate.com; each case runs in a fresh copy
+# of it. WORK gets a Wine prefix for the run and the cases' folders. The Wine
+# loader follows the programs: /usr/lib/wine/wine for 32-bit ones, wine64 for
+# 64-bit ones. Exits 77 (skipped) when that loader is missing or this kernel
+# cannot run it.
+set -u
+export LC_ALL=C.UTF-8
+
+folder=$(realpath "$1")
+work=$(realpath -m "$2")
+here=$(dirname "$(realpath "$0")")
+WINESERVER=/usr/lib/wine/wineserver
+for program in albinate.exe albinate.com; do
+  [ -f "$folder/$program" ] || { echo "no $folder/$program"; exit 2; }
+done
+case $(file -b "$folder/albinate.com") in
+  *x86-64*) WINE=/usr/lib/wine/wine64 ;;
+  *)
+    WINE=/usr/lib/wine/wine
+    "$here/../windows/runs-32bit.sh" || { echo "this kernel runs no 32-bit program: skipped"; exit 77; }
+    ;;
+esac
+[ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
+
+source "$here/../support/cases.sh"
+
+# The shared fixture log plus a CR before a CR LF line end: a stream read
+# as text would drop that CR, one written as text would double the other.
+log_bytes='uno\033[0mdos\r\ntres\ncr\r\r\n'
+log_converted='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37mcr\r\r\n\033[37m\r\n'
+
+rm -rf "$work" && mkdir -p "$work/cases"
+
+export WINEPREFIX="$work/prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY  # nothing here may need a display
+cleanup() { "$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"; }
+trap cleanup EXIT
+mkdir "$WINEPREFIX"
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
+WINEDEBUG=-all timeout 300 "$WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
+  { echo "wineboot failed; see $work/wineboot.log"; exit 2; }
+
+# start NAME: a fresh copy $dir of the folder, with the log in.log.
+start() {
+  current=$1
+  dir="$work/cases/$1"
+  mkdir -p "$dir"
+  cp "$folder"/albinate.exe "$folder"/albinate.com "$dir"
+  printf "$log_bytes" >"$dir/in.log"
+}
+
+# in_cmd LINE: runs `cmd /c "LINE"` in $dir, its standard output and error
+# together in $dir.out, in the order they were written; sets $status. Wine
+# traces each program cmd starts, in $dir.started (the programs' Windows
+# paths, one a line), and those lines leave $dir.out.
+in_cmd() {
+  (cd "$dir" && WINEDEBUG=-all,trace+process timeout 60 "$WINE" cmd /c "$1" \
+    </dev/null >"$dir.all" 2>&1)
+  status=$?
+  grep -av '^[0-9a-f]*:\?trace:' "$dir.all" >"$dir.out"
+  sed -n 's/^.*:trace:process:CreateProcessInternalW app L"\([^"]*\)".*$/\1/p' "$dir.all" |
+    sed 's/\\\\/\\/g' | grep -v 'cmd\.exe$' >"$dir.started"
+  [ "$status" -ne 124 ] || fail "cmd hung"
+}
+
+# on_console LINE: as in_cmd, with a pseudo-terminal for cmd's console;
+# what reached it goes into $dir.console as text (on_terminal.py --text).
+on_console() {
+  (cd "$dir" && WINEDEBUG=-all timeout 60 "$here/on_terminal.py" "$WINE" cmd /c "$1" \
+    </dev/null >"$dir.tty" 2>&1)
+  status=$?
+  "$here/on_terminal.py" --text "$dir.tty" >"$dir.console"
+  [ "$status" -ne 124 ] || fail "cmd hung"
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1: $(cat "$dir.out")"; }
+expect_converted() {
+  printf "$log_converted" | cmp -s - "$1" || fail "$1 is not the converted log: $(od -c "$1" | head -5)"
+}
+expect_started() {
+  grep -qixF "Z:${dir//\//\\}\\$1" "$dir.started" ||
+    fail "cmd did not start $1 but: $(cat "$dir.started")"
+}
+expect_output() {
+  printf "$1" | cmp -s - "$dir.out" || fail "output: $(od -c "$dir.out" | head -5)"
+}
+
+# Which program a command starts. Rows: case|command|program started.
+STARTED=(
+  "bare_name_picks_the_twin|albinate --version|albinate.com"
+  "exe_named_in_full|albinate.exe --version|albinate.exe"
+)
+for row in "${STARTED[@]}"; do
+  IFS='|' read -r name command program <<<"$row"
+  start "$name"
+  in_cmd "$command"
+  expect_status 0
+  expect_started "$program"
+  grep -qx 'albinate [0-9]*\.[0-9]*\.[0-9]*.' "$dir.out" || fail "no version: $(cat "$dir.out")"
+done
+
+start converts_with_status
+in_cmd "albinate -o out.txt in.log & echo %ERRORLEVEL%"
+expect_status 0
+expect_started albinate.com
+expect_converted "$dir/out.txt"
+expect_output '0\r\n'
+
+# The error line, then the next command's output; cmd ends with the
+# program's status, which echo leaves alone.
+start missing_log_in_order
+in_cmd "albinate -o out.txt missing.log & echo next"
+expect_status 1
+grep -q '^albinate: missing.log: No se pudo abrir el log: .' "$dir.out" ||
+  fail "no error line: $(cat "$dir.out")"
+[ "$(tr -d '\r' <"$dir.out" | sed -n '$p')" = next ] || fail "the error line came after: $(cat "$dir.out")"
+[ "$(wc -l <"$dir.out")" -eq 2 ] || fail "not two lines: $(cat "$dir.out")"
+[ ! -e "$dir/out.txt" ] || fail "out.txt exists"
+
+start standard_streams
+in_cmd "albinate - < in.log > out.txt"
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_output ''
+
+# One stream redirected, the other on the caller's console, for both
+# programs: the copy on standard output, and the -v line on standard error.
+# Rows: case|program|redirection|file that gets its stream|what the console shows
+STREAMS=(
+  "console_errors_twin|albinate|>out.txt|out.txt|verbose"
+  "console_errors_exe|albinate.exe|>out.txt|out.txt|verbose"
+  "console_output_twin|albinate|2>err.txt|err.txt|copy"
+  "console_output_exe|albinate.exe|2>err.txt|err.txt|copy"
+)
+verbose_line='in.log->-:[0-9]*bytesle.*resetsseguidosdeblanco'
+copy_line='unodos'
+for row in "${STREAMS[@]}"; do
+  IFS='|' read -r name program redirection file shown <<<"$row"
+  start "$name"
+  on_console "$program -v -o - in.log $redirection"
+  expect_status 0
+  if [ "$shown" = verbose ]; then
+    expect_converted "$dir/$file"
+    grep -q "$verbose_line" "$dir.console" || fail "no -v line on the console: $(cat "$dir.console")"
+    ! grep -q "$copy_line" "$dir.console" || fail "the copy reached the console"
+  else
+    grep -q "in.log -> -: .* resets seguidos de blanco" "$dir/$file" || fail "no -v line in $file"
+    grep -q "$copy_line" "$dir.console" || fail "no copy on the console: $(cat "$dir.console")"
+    ! grep -q "$verbose_line" "$dir.console" || fail "the -v line reached the console"
+  fi
+done
+
+end_cases "albinate.exe and albinate.com ran as cmd runs them under Wine"
