@@ -377,23 +377,6 @@ void discard_temp(TempFile& temp)
     errno = reason;
 }
 
-bool same_file(std::FILE* a, std::FILE* b)
-{
-    struct stat first {};
-    struct stat second {};
-    return fstat(fileno(a), &first) == 0 && fstat(fileno(b), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::string file_key(const char* path)
-{
-    struct stat info {};
-    if (stat(path, &info) != 0) {
-        return {};
-    }
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
 SystemError last_system_error()
 {
     return static_cast<SystemError>(errno);

@@ -41,13 +41,6 @@ std::uint64_t size_of(std::FILE* source)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::string file_name_of(const char* path)
-{
-    const std::string whole = path;
-    const std::size_t slash = whole.rfind('/');
-    return slash == std::string::npos ? whole : whole.substr(slash + 1);
-}
-
 }  // namespace
 
 void progress_begin(std::FILE* source, const char* source_path)

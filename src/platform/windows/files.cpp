@@ -45,20 +45,6 @@ std::string folder_of(const char* path)
     return text.substr(0, is_root ? separator + 1 : separator);
 }
 
-bool is_separator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// A pipe name: \\.\pipe\name, or \\?\pipe\name, either slash.
-bool is_pipe_name(const char* path)
-{
-    const std::string text{path};
-    return text.size() > 9 && is_separator(text[0]) && is_separator(text[1]) &&
-           (text[2] == '.' || text[2] == '?') && is_separator(text[3]) &&
-           _strnicmp(text.c_str() + 4, "pipe", 4) == 0 && is_separator(text[8]);
-}
-
 // ReplaceFileA can fail half-way: the old file has been moved aside, but the
 // new one has not taken its name. The name is free then, so a plain move
 // finishes the job.
@@ -114,12 +100,6 @@ bool replace_file(const std::string& temp_path, const char* path)
     return true;
 }
 
-bool file_identity(std::FILE* stream, BY_HANDLE_FILE_INFORMATION& info)
-{
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
-}
-
 }  // namespace
 
 std::FILE* open_source(const char* path)
@@ -134,7 +114,7 @@ std::FILE* open_source(const char* path)
 // open too, so that it counts as a disk object and not as a stream.
 bool is_stream_destination(const char* path)
 {
-    if (is_pipe_name(path)) {
+    if (is_pipe(path)) {
         return true;
     }
     const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -238,35 +218,6 @@ void discard_temp(TempFile& temp)
     SetLastError(reason);
 }
 
-// The volume serial number and the file index name a file whatever path, case,
-// short name or hard link led to it.
-bool same_file(std::FILE* a, std::FILE* b)
-{
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return file_identity(a, first) && file_identity(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
-}
-
-std::string file_key(const char* path)
-{
-    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {};
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    if (!known) {
-        return {};
-    }
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow);
-}
-
 SystemError last_system_error()
 {
     return GetLastError();
@@ -347,7 +298,7 @@ std::string path_in_folder(const std::string& folder, const char* path)
 // and asked what it is.
 bool is_regular_file(const char* path)
 {
-    if (is_pipe_name(path)) {
+    if (is_pipe(path)) {
         SetLastError(0);
         return false;
     }

@@ -48,13 +48,6 @@ std::uint64_t size_of(std::FILE* source)
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::string file_name_of(const char* path)
-{
-    const std::string whole = path;
-    const std::size_t separator = whole.find_last_of("\\/");
-    return separator == std::string::npos ? whole : whole.substr(separator + 1);
-}
-
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_CLOSE) {
