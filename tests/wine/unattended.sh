@@ -49,13 +49,17 @@ start() {
 
 # run ARGS...: runs the program in $dir, standard input from $input (a file,
 # default none), output into $dir/../NAME.out and .err; sets $status. Wine's
-# trace of message boxes is taken out of the error output and must be empty.
+# lines about windows are taken out of the error output and must not be
+# there: with no display, a window or message box the program tries to open
+# gets Wine's complaint that no driver could make it.
+window_lines='^[0-9a-f]*:\(trace:msgbox\|err:winediag:nodrv_CreateWindow\)'
 run() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox timeout 60 "$WINE" "$exe" "$@" \
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,err+winediag timeout 60 "$WINE" "$exe" "$@" \
     <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
   status=$?
-  grep -v '^trace:msgbox' "$dir.wine-err" >"$dir.err"
-  ! grep -q '^trace:msgbox' "$dir.wine-err" || fail "a message box came up: $(grep msgbox "$dir.wine-err")"
+  grep -v "$window_lines" "$dir.wine-err" >"$dir.err"
+  ! grep -q "$window_lines" "$dir.wine-err" ||
+    fail "a window or message box came up: $(grep "$window_lines" "$dir.wine-err" | head -n 2)"
   [ "$status" -ne 124 ] || fail "the program hung"
 }
 
