@@ -45,7 +45,7 @@ void expect_line(const std::string& line, const std::string& expected)
 }
 
 struct SequenceCase {
-    const char* name;
+    std::string name;
     std::string sequence;
     bool white_follows;
 };
@@ -96,8 +96,34 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"no_bracket", "\x1b" "0m", false},
         SequenceCase{"nul_inside", "\x1b[\0m"s, false},
         SequenceCase{"longest_list", "\x1b[" + std::string(256, '0') + "m", true},
-        SequenceCase{"list_one_byte_too_long", "\x1b[" + std::string(257, '0') + "m", false}),
-    [](const testing::TestParamInfo<SequenceCase>& info) { return std::string{info.param.name}; });
+        SequenceCase{"list_one_byte_too_long", "\x1b[" + std::string(257, '0') + "m", false},
+        SequenceCase{"colon_true_colour", "\x1b[38:2:1:2:3m", false},
+        SequenceCase{"colon_true_colour_with_space_id", "\x1b[38:2::1:2:3m", false},
+        SequenceCase{"colon_indexed", "\x1b[38:5:9m", false},
+        SequenceCase{"reset_then_colon_true_colour", "\x1b[0;38:2:1:2:3m", false},
+        SequenceCase{"reset_then_colon_true_colour_with_space_id", "\x1b[0;38:2::1:2:3m", false},
+        SequenceCase{"reset_then_colon_indexed", "\x1b[0;38:5:9m", false},
+        SequenceCase{"two_to_the_32", "\x1b[4294967296m", false},
+        SequenceCase{"twenty_nines", "\x1b[99999999999999999999m", false},
+        SequenceCase{"reset_then_two_to_the_32", "\x1b[0;4294967296m", true},
+        SequenceCase{"two_to_the_32_plus_39", "\x1b[4294967335m", false}),
+    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+
+// Every bright foreground, alone and behind a reset, sets the colour.
+std::vector<SequenceCase> bright_foregrounds()
+{
+    std::vector<SequenceCase> cases;
+    for (int code = 90; code <= 97; ++code) {
+        const std::string number = std::to_string(code);
+        cases.push_back({"bright_" + number, "\x1b[" + number + "m", false});
+        cases.push_back({"reset_then_bright_" + number, "\x1b[0;" + number + "m", false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bright, AllResetsSequence, testing::ValuesIn(bright_foregrounds()),
+    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 // Lines holding several sequences, some unfinished or broken by another.
 TEST(AllResetsLine, EverySequenceIsJudgedOnItsOwn)

@@ -59,6 +59,28 @@ expect_files() {
 
 source "$(dirname "$0")/../support/xvfb.sh"
 
+# Every wait below is for an event: a window that comes or goes, the program
+# that ends or settles. Only a program that hangs takes this long for one.
+HANG=120
+
+# The program and the display server have nothing left to do: no thread of
+# either runs or waits for the disk, twice in a row a tenth of a second
+# apart. On a busy machine a process waiting for its turn still counts as
+# running, so this waits for the work, however slow, and not for a time.
+settled() {
+  local round process task state
+  for round in 1 2; do
+    for process in "$pid" "$xvfb_pid"; do
+      for task in /proc/"$process"/task/*/stat; do
+        state=$(sed 's/.*) \(.\) .*/\1/' "$task" 2>/dev/null)
+        [ "$state" = R ] || [ "$state" = D ] && return 1
+      done
+    done
+    sleep 0.1
+  done
+  return 0
+}
+
 # Starts the program with windows forced on; its trace goes to $dir/trace,
 # or to the file named by the first argument.
 launch() {
@@ -67,12 +89,11 @@ launch() {
   pid=$!
 }
 
-# Waits for the program to end; sets $status (124 when it had to be killed).
+# Waits for the program to end; sets $status (143 when it had to be killed).
 finish() {
-  local tries=0
-  while kill -0 "$pid" 2>/dev/null && [ $tries -lt 200 ]; do
+  local deadline=$((SECONDS + HANG))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     sleep 0.1
-    tries=$((tries + 1))
   done
   if kill -0 "$pid" 2>/dev/null; then
     fail "the program did not end"
@@ -84,22 +105,27 @@ finish() {
 
 # A wrong status shows the end of what the program said, since the case's
 # folder goes when the test ends.
-expect_status() {
-  [ "$status" -eq "$1" ] && return
-  fail "status $status, expected $1"
-  for said in "$dir/out" "$dir/trace"; do
-    [ -s "$said" ] && tail -n 5 "$said" | sed "s|^|    $(basename "$said"): |"
+said() {
+  local file
+  for file in "$dir/out" "$dir/trace"; do
+    [ -s "$file" ] && tail -n 5 "$file" | sed "s|^|$(basename "$file"): |"
   done
 }
 
+# titled TITLE: prints the program's visible window with that exact title,
+# if there is one.
+titled() {
+  xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1 | grep .
+}
+
 # find_window TITLE: prints the program's visible window with that exact
-# title, waiting up to 20 s for it. xdotool ends with an X error when a
-# window goes while it looks through them all, so it is asked again.
+# title, waiting for it while the program runs. xdotool ends with an X error
+# when a window goes while it looks through them all, so it is asked again.
 find_window() {
-  local tries found
-  for tries in $(seq 100); do
-    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && echo "$found" && return 0
+  local deadline=$((SECONDS + HANG))
+  while [ $SECONDS -lt $deadline ]; do
+    titled "$1" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.2
   done
   return 1
@@ -117,19 +143,18 @@ open_bytes() {
 }
 
 # find_window_after_work TITLE: as find_window, for a window that comes up
-# once a long conversion ends. The 20 s start afresh whenever the copy has
+# once a long conversion ends. The wait starts afresh whenever the copy has
 # grown, so a conversion slowed down by a busy machine may take as long as
 # it needs, and one that stops writing fails.
 find_window_after_work() {
-  local deadline=$((SECONDS + 20)) found size written=""
+  local deadline=$((SECONDS + HANG)) size written=""
   while [ $SECONDS -lt $deadline ]; do
-    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && echo "$found" && return 0
+    titled "$1" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     size=$(open_bytes)
     if [ "$size" != "$written" ]; then
       written=$size
-      deadline=$((SECONDS + 20))
+      deadline=$((SECONDS + HANG))
     fi
     sleep 0.2
   done
@@ -147,26 +172,32 @@ window() {
   focus
 }
 
-# Gives $window the keyboard once GTK has had time to fill and draw it: a
-# window is mapped before its contents are ready, and keys sent earlier are
-# lost.
+# Gives $window the keyboard once GTK has filled and drawn it: a window is
+# mapped before its contents are ready, and keys sent earlier are lost.
 focus() {
-  sleep 1
-  xdotool windowfocus --sync "$window"
-  sleep 0.2
+  wait_settled
+  timeout 20 xdotool windowfocus --sync "$window" 2>/dev/null
+  wait_settled
+}
+
+wait_settled() {
+  local deadline=$((SECONDS + HANG))
+  until settled; do
+    [ $SECONDS -lt $deadline ] || { fail "the program never settled"; return 1; }
+    sleep 0.1
+  done
 }
 
 # other_window WINDOW: waits for a window of the program other than WINDOW
 # (the dialog GTK asks its questions over) and gives it the keyboard.
 other_window() {
-  local tries=0 found
+  local deadline=$((SECONDS + HANG)) found
   window=""
-  while [ -z "$window" ] && [ $tries -lt 100 ]; do
+  while [ -z "$window" ] && [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
     for found in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       [ "$found" != "$1" ] && window=$found
     done
     sleep 0.2
-    tries=$((tries + 1))
   done
   if [ -z "$window" ]; then
     fail "no second window beside $1"
@@ -175,13 +206,12 @@ other_window() {
   focus
 }
 
-# The program's windows go within a few seconds (and finish then checks
-# that no new one kept the program running).
+# The program's windows go (and finish then checks that no new one kept the
+# program running).
 expect_no_window() {
-  local tries=0
-  while [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; do
-    tries=$((tries + 1))
-    [ $tries -gt 50 ] && fail "a window is still open" && return
+  local deadline=$((SECONDS + HANG))
+  while [ -n "$(visible_windows)" ] && kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || { fail "a window is still open"; return; }
     sleep 0.1
   done
 }
@@ -201,18 +231,22 @@ shot() { timeout 20 import -window "$window" "$shots/$current-$1.png" || fail "n
 keys() { xdotool key --clearmodifiers --delay 50 "$@"; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
 # press KEY: presses KEY in $window until the program's windows change (it
-# closed, or another opened over it). On a busy machine GTK may drop a key
-# that arrives while it is still setting the window up, so a key that
-# changed nothing within a few seconds is pressed again.
+# closed, or another opened over it). GTK may drop a key that arrives while
+# it is still setting the window up, so a key after which the program
+# settled with its windows unchanged is pressed again; one still being
+# worked on is waited for, however long that takes.
 press() {
-  local before attempt tries
+  local before attempt deadline
   before=$(visible_windows)
   for attempt in 1 2 3; do
-    xdotool windowfocus --sync "$window" 2>/dev/null
+    timeout 20 xdotool windowfocus --sync "$window" 2>/dev/null
     keys "$1"
-    for tries in $(seq 30); do
-      sleep 0.1
+    deadline=$((SECONDS + HANG))
+    while [ $SECONDS -lt $deadline ]; do
       [ "$(visible_windows)" != "$before" ] && return 0
+      kill -0 "$pid" 2>/dev/null || return 0
+      settled && [ "$(visible_windows)" = "$before" ] && break
+      sleep 0.1
     done
   done
   fail "$1 changed nothing"
@@ -222,7 +256,7 @@ press() {
 type_text() {
   keys ctrl+a
   xdotool type --delay 10 "$1"
-  sleep 0.5  # the field completes what was typed before it takes Return
+  wait_settled  # the field completes what was typed before it takes Return
 }
 # Names a file in the open dialog through its location field.
 open_path() {
@@ -375,11 +409,11 @@ if window=$(find_window "$PROGRESS_TITLE"); then
   # A window GTK maps but never gets to draw stays one flat colour; drawn,
   # its text and bar bring many. It is mapped before GTK draws it, later
   # still on a busy machine: the picture is taken again until it is drawn.
-  for tries in $(seq 20); do
+  colours=0
+  while [ "$colours" -le 8 ] && titled "$PROGRESS_TITLE" >/dev/null; do
     sleep 0.3
     timeout 20 import -window "$window" "$shots/$current-progress.png" 2>/dev/null || continue
     colours=$(identify -format %k "$shots/$current-progress.png" 2>/dev/null || echo 0)
-    [ "$colours" -gt 8 ] && break
   done
   [ "$colours" -gt 8 ] || fail "the progress window is not drawn ($colours colours)"
   expect_centred

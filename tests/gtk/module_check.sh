@@ -4,9 +4,11 @@
 # even with a live display named. Without its module, or with a broken one,
 # the program falls back to the terminal, or, with GTK forced, says what is
 # missing and ends with status 1.
-# Usage: module_check.sh PATH/TO/albinate
+# Usage: module_check.sh PATH/TO/albinate WRONG_MODULES_FOLDER
+# where the folder holds modules built wrong on purpose (wrong_modules/).
 set -u
 program=$(realpath "$1")
+wrong_modules=$(realpath "$2")
 work=$(mktemp -d /tmp/albinate-module-XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -49,9 +51,8 @@ run() {
   cat "$dir"/ld.* >"$dir/mapped" 2>/dev/null
 }
 
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "status $status, expected $1; it said: $(tail -n 3 "$dir/err")"
-}
+# A wrong status shows the end of what the program said.
+said() { tail -n 3 "$dir/err"; }
 
 expect_terminal_conversion() {
   grep -qF "== Selecciona el log a convertir ==" "$dir/out" || fail "no terminal question"
@@ -88,21 +89,34 @@ for library in libgtk-3.so albinate-gtk.so; do
 done
 
 # A copy of the program alone in a folder: no module beside it, none in
-# ../lib/albinate. Then one beside it that is not a library at all.
+# ../lib/albinate. Then one beside it that is not a library at all, and
+# libraries built wrong: of another version, without the entry point, with
+# an entry point that hands over nothing. None is used; none crashes it.
 mkdir -p "$work/alone/bin"
 cp "$program" "$work/alone/bin/albinate"
-# name | module beside the program | ALBINATE_DIALOGS | status | what it says
+named="el módulo de los diálogos GTK $work/alone/bin/albinate-gtk.so"
+# name | module beside the program: its text, or "built:KIND" for
+# wrong_modules/KIND.so | ALBINATE_DIALOGS | status | what it says
 module_cases=(
   "missing_module_automatic|||0|"
   "missing_module_forced||gtk|1|falta el módulo de los diálogos GTK: no hay albinate-gtk.so en"
   "broken_module_automatic|not a library||0|"
   "broken_module_forced|not a library|gtk|1|no se pudo cargar el módulo de los diálogos GTK: $work/alone/bin/albinate-gtk.so"
+  "other_version_automatic|built:other_version||0|"
+  "other_version_forced|built:other_version|gtk|1|$named es de otra versión de albinate"
+  "no_entry_automatic|built:no_entry||0|"
+  "no_entry_forced|built:no_entry|gtk|1|$named no tiene la función albinate_gtk_module"
+  "no_table_automatic|built:no_table||0|"
+  "no_table_forced|built:no_table|gtk|1|$named es de otra versión de albinate"
 )
 for case in "${module_cases[@]}"; do
   IFS='|' read -r name module forced expected said <<<"$case"
   start "$name"
   rm -f "$work/alone/bin/albinate-gtk.so"
-  [ -n "$module" ] && printf '%s\n' "$module" >"$work/alone/bin/albinate-gtk.so"
+  case $module in
+    built:*) cp "$wrong_modules/${module#built:}.so" "$work/alone/bin/albinate-gtk.so" ;;
+    ?*) printf '%s\n' "$module" >"$work/alone/bin/albinate-gtk.so" ;;
+  esac
   run "$work/alone/bin/albinate" "ALBINATE_DIALOGS=$forced" "" "monday.txt\n\n\n"
   expect_status "$expected"
   if [ -n "$said" ]; then

@@ -34,7 +34,6 @@ run() {
   status=$?
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 expect_said() { grep -qF -- "$1" <<<"$out" || fail "never said: $1"; }
 expect_not_said() { ! grep -qF -- "$1" <<<"$out" || fail "said: $1"; }
 expect_converted() { cmp -s "$1" "$work/expected" || fail "$1 is not the converted log"; }
@@ -399,7 +398,8 @@ log_of_that_name|-- --all-resets|--all-resets|default|1
 CASES
 
 # The options, wherever they stand. Each answers on its own, before any
-# question: status, a text on standard output or one line on standard error,
+# question; --help and --version win over whatever follows them, as in GNU
+# tools: status, a text on standard output or one line on standard error,
 # and no log converted. Rows: case|status|stdout|stderr|arguments.
 version=$(sed -n 's/^project(albinate VERSION \([0-9.]*\) .*/\1/p' "$repo/CMakeLists.txt")
 OPTIONS=(
@@ -410,6 +410,8 @@ OPTIONS=(
   "unknown_short|2||'-z'; prueba 'albinate --help'|-z"
   "unknown_after_a_log|2||'--nope'|monday.txt --nope"
   "unknown_before_help|2||'--nope'|--nope --help"
+  "help_before_an_unknown|0|Uso: albinate [OPCIÓN]... [LOG]...||--help --no-such-option"
+  "version_before_a_missing_value|0|albinate $version||--version -o"
 )
 for row in "${OPTIONS[@]}"; do
   IFS='|' read -r name wanted stdout stderr arguments <<<"$row"

@@ -5,14 +5,20 @@
 //   ALBINATE_FAIL_TMPFILE=NAME  open() with O_TMPFILE fails with error NAME,
 //                               as on vfat, exFAT and some network file systems
 //   ALBINATE_FAIL_RENAME=NAME   rename() fails with error NAME
+//   ALBINATE_FAIL_CLOSE=NAME    fclose() of a regular file open for writing
+//                               closes it, then fails with error NAME, as
+//                               file systems with quotas and network ones
+//                               report a late write failure
 //
 // NAME is one of the error names below. Every other call goes through.
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,7 +31,8 @@ int wanted_error(const char* variable)
     };
     static const Known KNOWN[] = {{"EOPNOTSUPP", EOPNOTSUPP}, {"EISDIR", EISDIR},
                                   {"EINVAL", EINVAL},         {"EACCES", EACCES},
-                                  {"EIO", EIO},               {"EXDEV", EXDEV}};
+                                  {"EIO", EIO},               {"EXDEV", EXDEV},
+                                  {"EDQUOT", EDQUOT}};
     const char* name = std::getenv(variable);
     if (name == nullptr) {
         return 0;
@@ -87,4 +94,28 @@ extern "C" int rename(const char* from, const char* to)
     }
     const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
+}
+
+namespace {
+
+bool written_file(std::FILE* stream)
+{
+    struct stat info {};
+    const int fd = fileno(stream);
+    return fd >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY && fstat(fd, &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+extern "C" int fclose(std::FILE* stream)
+{
+    const int error = written_file(stream) ? wanted_error("ALBINATE_FAIL_CLOSE") : 0;
+    const auto real = reinterpret_cast<int (*)(std::FILE*)>(dlsym(RTLD_NEXT, "fclose"));
+    const int result = real(stream);
+    if (error != 0) {
+        errno = error;
+        return EOF;
+    }
+    return result;
 }

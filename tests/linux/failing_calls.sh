@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the built Linux program through its terminal dialogs with some file
 # calls made to fail (failing_calls.cpp, preloaded): file systems that refuse
-# unnamed files, a copy that cannot take its name, and a hang-up the program
-# was started ignoring while its hidden copy is written. Each save either
-# succeeds or fails with its reason, and leaves nothing else behind.
+# unnamed files, a copy that cannot take its name, a copy whose closing
+# fails, and a hang-up the program was started ignoring while its hidden copy
+# is written. Each save either succeeds or fails with its reason, and leaves
+# nothing else behind.
 # Usage: failing_calls.sh PATH/TO/albinate PATH/TO/libfailing_calls.so
 set -u
 export ALBINATE_DIALOGS=terminal
@@ -27,17 +28,18 @@ start() {
   printf "$source_bytes" >"$dir/monday.txt"
 }
 
-# run TMPFILE_ERROR RENAME_ERROR ANSWERS: runs the program in $dir with those
-# calls failing ("-" for none); sets $status and $out.
+# run TMPFILE_ERROR RENAME_ERROR ANSWERS [CLOSE_ERROR]: runs the program in
+# $dir with those calls failing ("-" or nothing for none); sets $status and
+# $out.
 run() {
   local failing=(LD_PRELOAD="$shim")
   [ "$1" = - ] || failing+=(ALBINATE_FAIL_TMPFILE="$1")
   [ "$2" = - ] || failing+=(ALBINATE_FAIL_RENAME="$2")
+  [ "${4:--}" = - ] || failing+=(ALBINATE_FAIL_CLOSE="$4")
   out=$(cd "$dir" && printf "$3" | env "${failing[@]}" timeout 20 "$program" 2>/dev/null)
   status=$?
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 expect_said() { grep -qF -- "$1" <<<"$out" || fail "never said: $1"; }
 expect_same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
 expect_files() {
@@ -102,6 +104,31 @@ done <<'CASES'
 unnamed_replacing|-|existing
 named_new|EOPNOTSUPP|new
 named_replacing|EOPNOTSUPP|existing
+CASES
+
+# A copy whose closing fails (a quota or a network file system reporting a
+# late write failure) fails the save with that reason: no copy takes the
+# destination's name, an old destination stays as it was, and no hidden
+# file is left. Rows: case|tmpfile error|close error|reason|existing
+# destination or not.
+while IFS='|' read -r name tmpfile closing reason destination; do
+  start "close_fails_$name"
+  [ "$destination" = existing ] && cp "$work/old" "$dir/out.txt"
+  run "$tmpfile" - "monday.txt\nout.txt\ns\n\n" "$closing"
+  expect_status 1
+  expect_said "$FAILED"
+  expect_said "$reason"
+  if [ "$destination" = existing ]; then
+    expect_same "$dir/out.txt" "$work/old"
+    expect_files "monday.txt|out.txt|"
+  else
+    expect_files "monday.txt|"
+  fi
+done <<'CASES'
+unnamed_new|-|EIO|Input/output error|new
+unnamed_replacing|-|EDQUOT|Disk quota exceeded|existing
+named_new|EOPNOTSUPP|EDQUOT|Disk quota exceeded|new
+named_replacing|EOPNOTSUPP|EIO|Input/output error|existing
 CASES
 
 # Started with SIGHUP ignored, as under nohup, the program takes a hang-up

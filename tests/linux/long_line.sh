@@ -59,7 +59,6 @@ make_expected() {
 }
 make_plain() { units_of "$text"; }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; }
 expect_files() {
   local listing
   listing=$(cd "$dir" && ls -A | tr '\n' '|')

@@ -41,6 +41,8 @@ CASES=(
   "output_to_stdout|||0|converted||monday.txt|-o - monday.txt"
   "input_to_stdout||source|0|converted||monday.txt|-"
   "input_to_file||source|0|||monday.txt,out.txt*|- -o out.txt"
+  "input_verbose||source|0|converted|- -> -: 17 bytes leídos, 3 líneas, 1 resets seguidos de blanco|monday.txt|-v -"
+  "input_to_file_verbose||source|0||- -> out.txt: 17 bytes leídos, 3 líneas, 1 resets|monday.txt,out.txt*|-v -o out.txt -"
   "input_ctrl_z||ctrl_z|0||El log terminaba en un Ctrl-Z (byte 8); lo que seguía (2 bytes) no se ha copiado.|monday.txt,out.txt=ctrl_z|- -o out.txt"
   "double_dash_names_a_file|cp monday.txt ./-|ctrl_z|0|||-,monday.txt,out.txt*|-o out.txt -- -"
   "batch|||0|||monday (albinated).txt*,monday.txt|--batch monday.txt"
@@ -137,12 +139,15 @@ start() {
 }
 
 # -v: one line per log, with the source, the destination, the bytes read,
-# the lines written and the resets followed by white.
-start verbose
-(cd "$dir" && "$program" -v -b monday.txt 2>"$work/stderr")
-line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 resets seguidos de blanco"
-[ "$(cat "$work/stderr")" = "$line" ] ||
-  fail "verbose line: $(cat "$work/stderr")"
+# the lines written and the resets followed by white; the same counts when
+# the trace is kept, which makes the program hold each line whole.
+for trace in "" --trace=trace.txt; do
+  start "verbose${trace:+_with_trace}"
+  (cd "$dir" && "$program" $trace -v -b monday.txt 2>"$work/stderr")
+  line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 resets seguidos de blanco"
+  [ "$(cat "$work/stderr")" = "$line" ] ||
+    fail "verbose line: $(cat "$work/stderr")"
+done
 
 # Standard output that is the log itself would eat it: refused.
 start output_onto_the_log
@@ -150,6 +155,18 @@ start output_onto_the_log
 [ $? -eq 1 ] || fail "status $?, expected 1"
 grep -qxF "albinate: monday.txt: $SAVE" "$work/stderr" || fail "said: $(cat "$work/stderr")"
 cmp -s "$dir/monday.txt" "$work/source" || fail "the log changed"
+
+# --help and --version whose text cannot be written, here since the file
+# may grow no larger (with the signal for that ignored, the write fails, as
+# on a full disk): status 1 and the reason. Standard error is a pipe, which
+# no size limit touches.
+for option in --help --version; do
+  start "unwritten$option"
+  said=$(cd "$dir" && ulimit -f 0 && trap '' XFSZ && "$program" "$option" 2>&1 >"$dir/out")
+  status=$?
+  [ "$status" -eq 1 ] || fail "status $status, expected 1"
+  [ "$said" = "albinate: no se pudo escribir: File too large" ] || fail "said: $said"
+done
 
 # A reader that goes away early: a failure with the system's reason.
 start reader_gone
@@ -183,6 +200,13 @@ start trace_to_a_file
 cmp -s "$dir/trace.txt" "$work/trace" || fail "trace.txt: $(od -c "$dir/trace.txt" | head)"
 [ ! -s "$work/stderr" ] || fail "standard error got: $(cat "$work/stderr")"
 cmp -s "$dir/out.txt" "$work/converted" || fail "out.txt is not the converted log"
+
+# A trace file that is there already is replaced, not added to nor written
+# over in part.
+start trace_replaces_a_file
+yes 'an older and longer trace' | head -n 100 >"$dir/trace.txt"
+(cd "$dir" && "$program" --trace=trace.txt -o out.txt monday.txt 2>"$work/stderr")
+cmp -s "$dir/trace.txt" "$work/trace" || fail "trace.txt: $(od -c "$dir/trace.txt" | head)"
 
 start trace_to_stderr
 (cd "$dir" && "$program" --trace=- -b monday.txt 2>"$work/stderr")

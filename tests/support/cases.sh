@@ -12,6 +12,15 @@ fail() {
   failures=$((failures + 1))
 }
 
+# expect_status N: fails the case unless the last run's status, kept in
+# $status by the script, was N. A script that defines said() to print what
+# the program said gets that shown under the failure.
+expect_status() {
+  [ "$status" = "$1" ] && return
+  fail "status $status, expected $1"
+  if declare -F said >/dev/null; then said | sed 's/^/    /'; fi
+}
+
 # The fixture log, as printf formats: a reset inside a CR LF line, then a
 # line ending in LF alone. Then the bytes it converts to and the trace of
 # that conversion.

@@ -332,7 +332,6 @@ take_step() {
 
 # ---------------------------------------------------------------- checks
 
-expect_status() { [ "$status" = "$1" ] || fail "exit status $status, expected $1"; }
 expect_bytes() {
   cmp -s "$dir/$1" <(printf %b "$2") || fail "$1 does not hold the expected bytes"
 }

@@ -63,7 +63,8 @@ run() {
   [ "$status" -ne 124 ] || fail "the program hung"
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1 (errors: $(cat "$dir.err"))"; }
+# A wrong status shows the errors the program wrote.
+said() { cat "$dir.err"; }
 expect_converted() { cmp -s "$1" "$work/converted" || fail "$1 is not the converted log"; }
 expect_quiet() {
   [ ! -s "$dir.out" ] || fail "wrote on standard output: $(head -c 200 "$dir.out")"
