@@ -88,7 +88,8 @@ on_console() {
   [ "$status" -ne 124 ] || fail "cmd hung"
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1: $(cat "$dir.out")"; }
+# A wrong status shows what cmd and the program wrote.
+said() { cat "$dir.out" 2>/dev/null; }
 expect_converted() {
   printf "$log_converted" | cmp -s - "$1" || fail "$1 is not the converted log: $(od -c "$1" | head -5)"
 }
