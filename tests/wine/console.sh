@@ -65,14 +65,14 @@ start() {
 # in_cmd LINE: runs `cmd /c "LINE"` in $dir, its standard output and error
 # together in $dir.out, in the order they were written; sets $status. Wine
 # traces each program cmd starts, in $dir.started (the programs' Windows
-# paths, one a line), and those lines leave $dir.out. With no display, a
-# window the program tries to open gets Wine's complaint, which fails.
+# paths, one a line), and those lines leave $dir.out. A dialog or message
+# box the program tries to open, even with no display, fails the case.
 in_cmd() {
-  (cd "$dir" && WINEDEBUG=-all,trace+process,err+winediag timeout 60 "$WINE" cmd /c "$1" \
+  (cd "$dir" && WINEDEBUG=-all,trace+process,trace+dialog timeout 60 "$WINE" cmd /c "$1" \
     </dev/null >"$dir.all" 2>&1)
   status=$?
-  grep -av '^[0-9a-f]*:\(trace\|err\):' "$dir.all" >"$dir.out"
-  ! grep -q ':err:winediag:nodrv_CreateWindow' "$dir.all" || fail "a window or message box came up"
+  grep -av '^[0-9a-f]*:trace:' "$dir.all" >"$dir.out"
+  ! grep -q '^[0-9a-f]*:trace:dialog:' "$dir.all" || fail "a dialog or message box came up"
   sed -n 's/^.*:trace:process:CreateProcessInternalW app L"\([^"]*\)".*$/\1/p' "$dir.all" |
     sed 's/\\\\/\\/g' | grep -v 'cmd\.exe$' >"$dir.started"
   [ "$status" -ne 124 ] || fail "cmd hung"

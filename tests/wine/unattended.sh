@@ -49,12 +49,12 @@ start() {
 
 # run ARGS...: runs the program in $dir, standard input from $input (a file,
 # default none), output into $dir/../NAME.out and .err; sets $status. Wine's
-# lines about windows are taken out of the error output and must not be
-# there: with no display, a window or message box the program tries to open
-# gets Wine's complaint that no driver could make it.
-window_lines='^[0-9a-f]*:\(trace:msgbox\|err:winediag:nodrv_CreateWindow\)'
+# trace of dialogs and message boxes is taken out of the error output and
+# must be empty: even with no display to show it on, a message box the
+# program tries to open has its dialog template read, which Wine traces.
+window_lines='^[0-9a-f]*:trace:\(msgbox\|dialog\):'
 run() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,err+winediag timeout 60 "$WINE" "$exe" "$@" \
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,trace+dialog timeout 60 "$WINE" "$exe" "$@" \
     <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
   status=$?
   grep -v "$window_lines" "$dir.wine-err" >"$dir.err"
