@@ -77,6 +77,15 @@ expect_status 0
 expect_converted "$dir/out.txt"
 expect_quiet
 
+# A copy already there is replaced, named bare as in "albinate -o out.txt"
+# run a second time.
+start output_replaced
+printf 'old\n' >"$dir/out.txt"
+run -o out.txt monday.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_quiet
+
 start output_to_stdout
 run -o - monday.txt
 expect_status 0
