@@ -49,13 +49,17 @@ start() {
 
 # run ARGS...: runs the program in $dir, standard input from $input (a file,
 # default none), output into $dir/../NAME.out and .err; sets $status. Wine's
-# trace of message boxes is taken out of the error output and must be empty.
+# trace of dialogs and message boxes is taken out of the error output and
+# must be empty: even with no display to show it on, a message box the
+# program tries to open has its dialog template read, which Wine traces.
+window_lines='^[0-9a-f]*:trace:\(msgbox\|dialog\):'
 run() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox timeout 60 "$WINE" "$exe" "$@" \
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,trace+dialog timeout 60 "$WINE" "$exe" "$@" \
     <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
   status=$?
-  grep -v '^trace:msgbox' "$dir.wine-err" >"$dir.err"
-  ! grep -q '^trace:msgbox' "$dir.wine-err" || fail "a message box came up: $(grep msgbox "$dir.wine-err")"
+  grep -v "$window_lines" "$dir.wine-err" >"$dir.err"
+  ! grep -q "$window_lines" "$dir.wine-err" ||
+    fail "a window or message box came up: $(grep "$window_lines" "$dir.wine-err" | head -n 2)"
   [ "$status" -ne 124 ] || fail "the program hung"
 }
 
@@ -68,6 +72,15 @@ expect_quiet() {
 }
 
 start output
+run -o out.txt monday.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+expect_quiet
+
+# A copy already there is replaced, named bare as in "albinate -o out.txt"
+# run a second time.
+start output_replaced
+printf 'old\n' >"$dir/out.txt"
 run -o out.txt monday.txt
 expect_status 0
 expect_converted "$dir/out.txt"

@@ -80,9 +80,17 @@ std::FILE* stream_on(HANDLE handle)
     return stream;
 }
 
+// The full path of a name, or the name itself when it cannot be resolved.
+std::string full_name(const char* path)
+{
+    char buffer[MAX_PATH];
+    return full_path_name(path, buffer, sizeof buffer) ? std::string{buffer} : std::string{path};
+}
+
 // Attributes such as hidden or archive belong to the destination and stay
 // with it; some ReplaceFileA versions (Wine's among them) do not carry them
-// over, so they are set again afterwards.
+// over, so they are set again afterwards. Wine's also refuses a bare file
+// name ("out.txt") as the destination, so it gets the full path.
 bool replace_file(const std::string& temp_path, const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);
@@ -90,7 +98,7 @@ bool replace_file(const std::string& temp_path, const char* path)
         return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
     }
     const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
+    if (ReplaceFileA(full_name(path).c_str(), temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
         !finish_replace(temp_path, path)) {
         return false;
     }
