@@ -24,11 +24,13 @@ add_custom_command(OUTPUT ${manual_locale_dir}/${manual_locale}/LC_MESSAGES/SYS_
   COMMENT "Compiling a Spanish locale for help2man"
   VERBATIM)
 
-# help2man finds the synopsis behind "Usage:" in its own language, which in
-# Spanish it spells "Modo de empleo:"; the program says "Uso:". This wrapper
-# gives help2man the program's answers with that one word changed.
+# help2man would misread parts of the program's answers: it finds the
+# synopsis behind "Usage:" in its own language, which in Spanish it spells
+# "Modo de empleo:" (the program says "Uso:"), joins the examples into one
+# paragraph, and takes the exit status for a subsection of the examples.
+# help_for_manual.sh gives it the answers reshaped for it.
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/help_for_manual
-  CONTENT "#!/bin/sh\n\"$<TARGET_FILE:albinate>\" \"$@\" | sed '1s/^Uso:/Modo de empleo:/'\n"
+  CONTENT "#!/bin/sh\nexec sh \"${PROJECT_SOURCE_DIR}/cmake/help_for_manual.sh\" \"$<TARGET_FILE:albinate>\" \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                    WORLD_EXECUTE)
 
@@ -47,7 +49,7 @@ add_custom_command(OUTPUT ${manual_page} ${manual_page}.gz
           --output=${manual_page} ${PROJECT_BINARY_DIR}/help_for_manual
   # Compressed as Debian ships manual pages: at most, and without a time stamp.
   COMMAND ${GZIP} -9n -f -k ${manual_page}
-  DEPENDS albinate ${PROJECT_SOURCE_DIR}/data/albinate.h2m
+  DEPENDS albinate ${PROJECT_SOURCE_DIR}/data/albinate.h2m ${PROJECT_SOURCE_DIR}/cmake/help_for_manual.sh
           ${manual_locale_dir}/${manual_locale}/LC_MESSAGES/SYS_LC_MESSAGES
   COMMENT "Making the manual page with help2man"
   VERBATIM)

@@ -22,7 +22,8 @@ int _dowildcard = -1;
 namespace {
 
 // Prints the answer to --help or --version. A text that did not reach its
-// reader is a failure, as a full disk or a closed pipe would make it.
+// reader is a failure, as a full disk or a closed standard output would
+// make it; a reader that stopped early ends the run quietly, as with cat.
 int print(const std::string& text)
 {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -30,7 +31,11 @@ int print(const std::string& text)
     if (written) {
         return 0;
     }
-    const std::string reason = describe_system_error(last_system_error());
+    const SystemError error = last_system_error();
+    if (is_reader_gone(error)) {
+        return end_for_gone_reader();
+    }
+    const std::string reason = describe_system_error(error);
     std::fprintf(stderr, "albinate: no se pudo escribir: %s\n", reason.c_str());
     return 1;
 }
@@ -52,18 +57,33 @@ bool choose_trace(const Options& options)
     return options.mode == Mode::dialogs || trace_to(nullptr);
 }
 
+void say_trace_failure(const Options& options, const char* what, SystemError error)
+{
+    const std::string reason = describe_system_error(error);
+    std::fprintf(stderr, "albinate: %s: %s: %s\n", options.trace.c_str(), what, reason.c_str());
+}
+
+// The trace is checked before anything is opened for writing, since opening
+// it empties it; one that failed along the way is told at the end, after
+// every copy has been made.
 int run(const Options& options)
 {
+    const std::string clash = trace_clash(options);
+    if (!clash.empty()) {
+        return usage_error(clash);
+    }
     if (!choose_trace(options)) {
-        const std::string reason = describe_system_error(last_system_error());
-        std::fprintf(stderr, "albinate: %s: no se pudo abrir la traza: %s\n", options.trace.c_str(),
-                     reason.c_str());
+        say_trace_failure(options, "no se pudo abrir la traza", last_system_error());
         return 1;
     }
-    if (options.mode == Mode::dialogs) {
-        return run_dialog_flow(options.logs, options.convert);
+    const int status = options.mode == Mode::dialogs ? run_dialog_flow(options.logs, options.convert)
+                                                     : run_unattended(options);
+    const SystemError trace_error = trace_failure();
+    if (trace_error != 0) {
+        say_trace_failure(options, "no se pudo escribir la traza", trace_error);
+        return 1;
     }
-    return run_unattended(options);
+    return status;
 }
 
 }  // namespace

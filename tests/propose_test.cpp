@@ -60,3 +60,24 @@ TEST(ProposeDestinationNameLimits, NeverWritesPastTheBuffer)
 }
 
 }  // namespace
+
+// The modes for scripts name a copy after the log's file name alone: no dot
+// in a folder, and no leading dot, cuts it.
+class BatchCopyName : public testing::TestWithParam<ProposalCase> {};
+
+TEST_P(BatchCopyName, CutsTheFileNameAtItsFirstDotPastTheFirstCharacter)
+{
+    EXPECT_EQ(batch_copy_name(GetParam().source), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchCopyName,
+    testing::Values(ProposalCase{"plain", "build.log", "build (albinated).txt"},
+                    ProposalCase{"two_dots", "a.b.log", "a (albinated).txt"},
+                    ProposalCase{"leading_dot", ".punto.log", ".punto (albinated).txt"},
+                    ProposalCase{"leading_dot_only", ".oculta", ".oculta (albinated).txt"},
+                    ProposalCase{"no_dot", "monday", "monday (albinated).txt"},
+                    ProposalCase{"dash", "-", "- (albinated).txt"},
+                    ProposalCase{"long", std::string(300, 'b') + ".log",
+                                 std::string(300, 'b') + " (albinated).txt"}),
+    [](const testing::TestParamInfo<ProposalCase>& info) { return std::string{info.param.name}; });

@@ -34,13 +34,13 @@ void prepare_record(OPENFILENAMEA& record, char (&path)[PATH_CAPACITY], const ch
     record.Flags = flags;
 }
 
-// Says that a log could not be opened or its copy not saved: the fixed
-// sentence, then the system's reason, when it gave one, as a paragraph of
-// its own. Returns the failure status.
-int report_failure(const char* sentence, SystemError reason)
+// Says that a log could not be opened or its copy not saved: the log's name
+// when several were named, the fixed sentence, then the reason as a
+// paragraph of its own. Returns the failure status.
+int report_failure(const std::string& log, const char* sentence, SystemError reason)
 {
-    const std::string words = describe_system_error(reason);
-    std::string text = sentence;
+    std::string text = log.empty() ? sentence : log + ": " + sentence;
+    const std::string words = describe_reason(reason);
     if (!words.empty()) {
         text += "\n\n" + words;
     }
@@ -49,15 +49,20 @@ int report_failure(const char* sentence, SystemError reason)
 }
 
 // Takes the log whose full path is in `path` from its opening to the closing
-// message: the proposal, the save dialog, the conversion. Returns 1 when the
-// log could not be opened or its copy not saved, and 0 otherwise, a
+// message: the proposal, the save dialog, the conversion. A device or a pipe
+// is refused: a /dev/zero picked by mistake would fill the disk. `log` names
+// the log in a failure's message, when several were named. Returns 1 when
+// the log could not be opened or its copy not saved, and 0 otherwise, a
 // cancelled save dialog included.
 int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
-                       const ConvertOptions& options)
+                       const ConvertOptions& options, const std::string& log = {})
 {
+    if (is_stream_destination(path)) {
+        return report_failure(log, UNOPENED_TEXT, NOT_A_FILE);
+    }
     std::FILE* source = open_source(path);
     if (source == nullptr) {
-        return report_failure(UNOPENED_TEXT, last_system_error());
+        return report_failure(log, UNOPENED_TEXT, last_system_error());
     }
     const std::string source_path = path;  // the proposal takes the buffer next
     propose_destination_name(path);
@@ -70,7 +75,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     const Outcome outcome = save_converted(source, path, options);
     progress_end();  // gone before the message comes up
     if (!outcome.saved) {
-        return report_failure(FAILED_TEXT, outcome.reason);
+        return report_failure(log, FAILED_TEXT, outcome.reason);
     }
     std::string text = DONE_TEXT;
     const std::string notice = ctrl_z_notice(outcome.report);
@@ -83,16 +88,22 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
 
 // A log named when the program was started takes the open dialog's place:
 // it is made the full path the dialog would return, and must be a file.
-int convert_named_log(const char* name, char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
-                      const ConvertOptions& options)
+// `log` is its name in a failure's message, empty when it is the only log.
+int convert_named_log(const std::string& log, const char* name, char (&path)[PATH_CAPACITY],
+                      OPENFILENAMEA& record, const ConvertOptions& options)
 {
     if (!resolve_named_log(name, path)) {
-        return report_failure(UNOPENED_TEXT, last_system_error());
+        return report_failure(log, UNOPENED_TEXT, unopened_reason());
     }
-    return convert_chosen_log(path, record, options);
+    return convert_chosen_log(path, record, options, log);
 }
 
 }  // namespace
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 std::string ctrl_z_notice(const ConvertReport& report)
 {
@@ -100,8 +111,8 @@ std::string ctrl_z_notice(const ConvertReport& report)
         return {};
     }
     return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
-           "); lo que seguía (" + std::to_string(report.bytes_after_ctrl_z) +
-           " bytes) no se ha copiado.";
+           "); lo que seguía (" + counted(report.bytes_after_ctrl_z, "byte", "bytes") +
+           ") no se ha copiado.";
 }
 
 int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& options)
@@ -120,7 +131,8 @@ int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& 
     }
     int status = 0;
     for (const std::string& name : logs) {
-        if (convert_named_log(name.c_str(), path, record, options) != 0) {
+        const std::string log = logs.size() > 1 ? name : std::string{};
+        if (convert_named_log(log, name.c_str(), path, record, options) != 0) {
             status = 1;
         }
     }

@@ -5,6 +5,7 @@
 #include "recolor/recolor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ std::string proposed_name(const std::string& source);
 // would not fit leaves the buffer empty, so the save dialog starts without
 // one.
 void propose_destination_name(char (&path)[PATH_CAPACITY]);
+
+// The name of a log's copy in the modes for scripts, which nobody sees
+// before it is written: the log's own file name (without its folder) up to
+// its first dot, not counting a leading one, followed by DEST_SUFFIX.
+std::string batch_copy_name(const std::string& log_name);
+
+// A count and its noun, singular for one: "1 byte", "2 bytes".
+std::string counted(std::uint64_t count, const char* one, const char* many);
 
 // The sentence that tells the user a Ctrl-Z cut the log short, with where it
 // stood and how many bytes behind it were left out; empty when none did.

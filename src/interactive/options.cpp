@@ -20,11 +20,14 @@ const char HELP_TEXT[] =
     "Sin preguntas ni avisos, para scripts:\n"
     "  -o, --output=DESTINO  convierte el único LOG en DESTINO, que se\n"
     "                        reemplaza si existe; '-' es la salida estándar\n"
-    "  -b, --batch           convierte cada LOG en su copia propuesta, junto\n"
-    "                        al log, reemplazando la que ya hubiera\n"
-    "                        salvo si la ha escrito otro LOG de la orden\n"
+    "  -b, --batch           convierte cada LOG en una copia junto a él: su\n"
+    "                        nombre de archivo hasta el primer punto (sin\n"
+    "                        contar uno inicial) y \" (albinated).txt\"; la\n"
+    "                        copia que ya hubiera se reemplaza, salvo si la\n"
+    "                        ha escrito otro LOG de la orden\n"
     "  -n, --no-clobber      con --batch, salta el log cuya copia ya existe\n"
-    "  -t, --to=CARPETA      con --batch, deja las copias en CARPETA\n"
+    "  -t, --to=CARPETA      con --batch, deja las copias en CARPETA, que se\n"
+    "                        crea si falta\n"
     "  -v, --verbose         una línea por log: origen, destino, bytes leídos,\n"
     "                        líneas y resets seguidos de blanco\n"
     "  LOG '-'               lee el log de la entrada estándar; sin -o, la\n"
@@ -35,8 +38,10 @@ const char HELP_TEXT[] =
     "      --all-resets     devuelve el blanco tras cualquier secuencia que deje\n"
     "                       el color del texto en el predeterminado (ESC[m,\n"
     "                       ESC[00m, ESC[39m, ESC[0;1m...), no solo tras ESC[0m\n"
-    "      --trace=ARCHIVO  escribe la traza en ARCHIVO ('-': la salida de\n"
-    "                       errores estándar)\n"
+    "      --trace[=ARCHIVO]\n"
+    "                       escribe la traza en ARCHIVO, que no puede ser un\n"
+    "                       LOG ni el destino; sin ARCHIVO, o con '-', en la\n"
+    "                       salida de errores estándar\n"
     "      --help           muestra esta ayuda y termina\n"
     "      --version        muestra la versión y termina\n"
     "      --               lo que sigue son LOG, aunque empiecen por '-';\n"
@@ -47,7 +52,8 @@ const char HELP_TEXT[] =
     "para guardarla (2>traza.txt). Sin preguntas, solo hay traza con --trace.\n"
     "\n"
     "Ejemplos:\n"
-    "  # un bucle de la shell\n"
+    "  # un bucle de la shell, con las copias en subir/\n"
+    "  mkdir -p subir\n"
     "  for f in logs/*.log; do albinate -o \"subir/$(basename \"$f\" .log).txt\" \"$f\"; done\n"
     "  # todos en un solo proceso, con los nombres propuestos, en subir/, sin\n"
     "  # tocar las copias que ya existan\n"
@@ -93,17 +99,20 @@ const Switch SWITCHES[] = {
 };
 
 // An option that takes a value: "--name=VALUE", "--name VALUE", "-xVALUE"
-// or "-x VALUE".
+// or "-x VALUE". One whose value may be left out takes it only after "=",
+// as GNU tools do, so that the next word is never mistaken for it: a bare
+// "--name" stands for `bare`.
 struct Valued {
     const char* long_name;
     char short_name;
     std::optional<std::string> Reading::*field;
+    const char* bare = nullptr;  // null: the value is required
 };
 
 const Valued VALUED[] = {
     {"output", 'o', &Reading::output},
     {"to", 't', &Reading::folder},
-    {"trace", 0, &Reading::trace},
+    {"trace", 0, &Reading::trace, STANDARD_STREAM},
 };
 
 // The option of `table` named `short_name`, or `long_name` when there is no
@@ -185,6 +194,9 @@ std::string read_long(Arguments& arguments, Reading& reading, const std::string&
     }
     if (equals != std::string::npos) {
         return store(reading, *option, text.substr(equals + 1));
+    }
+    if (option->bare != nullptr) {
+        return store(reading, *option, option->bare);
     }
     return store_next(arguments, reading, *option);
 }

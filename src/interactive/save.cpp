@@ -61,7 +61,7 @@ Outcome save_as_file(std::FILE* source, const char* path, const ConvertOptions& 
 Outcome convert_unless_same(std::FILE* source, std::FILE* out, const ConvertOptions& options)
 {
     if (same_file(source, out)) {
-        return Outcome{false, 0, {}};
+        return Outcome{false, LOG_IS_DESTINATION, {}};
     }
     return convert(source, out, options);
 }
@@ -79,6 +79,24 @@ Outcome save_as_stream(std::FILE* source, const char* path, const ConvertOptions
 }
 
 }  // namespace
+
+std::string describe_reason(SystemError reason)
+{
+    switch (reason) {
+    case NOT_A_FILE:
+        return "no es un archivo normal";
+    case LOG_IS_DESTINATION:
+        return "el destino es el propio log";
+    default:
+        return describe_system_error(reason);
+    }
+}
+
+SystemError unopened_reason()
+{
+    const SystemError reason = last_system_error();
+    return reason != 0 ? reason : NOT_A_FILE;
+}
 
 bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
 {

@@ -10,10 +10,24 @@
 #include "recolor/recolor.h"
 
 #include <cstdio>
+#include <string>
 
 // The sentences that say a log failed, followed by the system's reason.
 inline constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
 inline constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
+
+// Reasons of our own, for refusals the system has no number for. They are
+// numbered where no system numbers its failures: Windows leaves numbers with
+// bit 29 set to programs, and no errno comes near.
+inline constexpr SystemError NOT_A_FILE = 0x20000001;       // a device, a pipe, a folder
+inline constexpr SystemError LOG_IS_DESTINATION = 0x20000002;  // writing would eat the log
+
+// The words for a failure's reason: ours, or the system's own; empty for 0.
+std::string describe_reason(SystemError reason);
+
+// Why the latest attempt to take a log failed: the system's reason, or
+// NOT_A_FILE when the system gave none, as for a device.
+SystemError unopened_reason();
 
 // How a save ended: saved, or failed for the system's reason (0 when the
 // system gave none), taken from the first failure that stopped it; and what
@@ -26,7 +40,8 @@ struct Outcome {
 
 // A log named on the command line takes the open dialog's place: its full
 // path, as the dialog would return it, goes into `path`. False, with the
-// system's reason, when the name cannot be resolved or is not a file.
+// reason in unopened_reason(), when the name cannot be resolved or is not a
+// file.
 bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY]);
 
 // Converts the log open as `source` into the destination named `path`, a
@@ -34,6 +49,6 @@ bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY]);
 Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options);
 
 // Converts the log open as `source` into `out`, an open stream such as
-// standard output, which stays open and is flushed. Refused, with no reason,
-// when `out` is the log itself. The source is closed on return.
+// standard output, which stays open and is flushed. Refused, with the
+// reason LOG_IS_DESTINATION, when `out` is the log itself. The source is closed on return.
 Outcome save_to_open_stream(std::FILE* source, std::FILE* out, const ConvertOptions& options);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,10 +21,10 @@ void say(const std::string& text)
     std::fflush(stderr);
 }
 
-// The same sentences and system reasons as the message boxes, on one line.
+// The same sentences and reasons as the message boxes, on one line.
 int report_failure(const std::string& log, const char* sentence, SystemError reason)
 {
-    const std::string words = describe_system_error(reason);
+    const std::string words = describe_reason(reason);
     say(log + ": " + sentence + (words.empty() ? "" : ": " + words));
     return 1;
 }
@@ -36,15 +37,19 @@ void report_success(const std::string& log, const std::string& destination,
         say(log + ": " + notice);
     }
     if (verbose) {
-        say(log + " -> " + destination + ": " + std::to_string(report.bytes_read) + " bytes leídos, " +
-            std::to_string(report.lines) + " líneas, " + std::to_string(report.whites_added) +
-            " resets seguidos de blanco");
+        say(log + " -> " + destination + ": " + counted(report.bytes_read, "byte leído", "bytes leídos") +
+            ", " + counted(report.lines, "línea", "líneas") + ", " +
+            counted(report.whites_added, "reset seguido de blanco", "resets seguidos de blanco"));
     }
 }
 
+// A copy whose reader has gone ends the run as it would end cat: quietly.
 int finish(const std::string& log, const std::string& destination, const Outcome& outcome,
            bool verbose)
 {
+    if (!outcome.saved && is_reader_gone(outcome.reason)) {
+        return end_for_gone_reader();
+    }
     if (!outcome.saved) {
         return report_failure(log, FAILED_TEXT, outcome.reason);
     }
@@ -54,8 +59,14 @@ int finish(const std::string& log, const std::string& destination, const Outcome
 
 // A log named on the command line is opened by the name given, which may be
 // as long as the system takes: the dialogs' path buffer plays no part here.
-std::FILE* open_named_log(const std::string& name)
+// A pipe will do too: it is then read as standard input is, each line as it
+// comes.
+std::FILE* open_named_log(const std::string& name, ConvertOptions& convert)
 {
+    if (is_pipe(name.c_str())) {
+        convert.read_some = read_available;
+        return open_source(name.c_str());
+    }
     return is_regular_file(name.c_str()) ? open_source(name.c_str()) : nullptr;
 }
 
@@ -76,10 +87,10 @@ int convert_to_output(const Options& options)
         source = open_standard_input();
         convert.read_some = read_available;  // each line of a pipe as it comes
     } else {
-        source = open_named_log(log);
+        source = open_named_log(log, convert);
     }
     if (source == nullptr) {
-        return report_failure(log, UNOPENED_TEXT, last_system_error());
+        return report_failure(log, UNOPENED_TEXT, unopened_reason());
     }
     if (options.output == STANDARD_STREAM) {
         convert.flush_each_line = true;
@@ -91,32 +102,32 @@ int convert_to_output(const Options& options)
                   options.verbose);
 }
 
-// Where a batch copy goes: the proposal for the log's full path, or its file
-// name in the --to folder. Empty, with the system's error set, when the log
-// has no full path.
+// Where a batch copy goes: beside the log, or in the --to folder, named
+// after the log's file name. Empty, with the system's error set, when the
+// log has no full path.
 std::string batch_destination(const std::string& log, const Options& options)
 {
     const std::string path = full_path_of(log.c_str());
     if (path.empty()) {
         return {};
     }
-    const std::string proposal = proposed_name(path);
-    return options.folder.empty() ? proposal : path_in_folder(options.folder, proposal);
+    const std::string copy = batch_copy_name(file_name_of(path));
+    return path_in_folder(options.folder.empty() ? folder_of(path) : options.folder, copy);
 }
 
 // The copies the logs of one batch run have written, told apart as the
 // system tells files apart, so that no spelling of a name (case on Windows,
-// links, "." and "..") hides one. The proposal cuts the path at its first
-// dot, so two logs may share one (both logs of a folder "x.y", "a.log" and
-// "a.txt", two "a.log" with --to): the later log must not replace the
-// earlier one's copy.
+// links, "." and "..") hides one. Two logs may share a copy (a.log and
+// a.txt, two a.log with --to): the later log must not replace the earlier
+// one's copy.
 using Written = std::set<std::string>;
 
 int convert_in_batch(const std::string& log, const Options& options, Written& written)
 {
-    std::FILE* source = open_named_log(log);
+    ConvertOptions convert = options.convert;
+    std::FILE* source = open_named_log(log, convert);
     if (source == nullptr) {
-        return report_failure(log, UNOPENED_TEXT, last_system_error());
+        return report_failure(log, UNOPENED_TEXT, unopened_reason());
     }
     const std::string destination = batch_destination(log, options);
     if (destination.empty()) {
@@ -136,8 +147,7 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
         say(log + ": ya existe «" + destination + "»; no se reemplaza");
         return 0;
     }
-    const ConvertOptions chosen = for_destination(options.convert, destination);
-    const Outcome outcome = save_converted(source, destination.c_str(), chosen);
+    const Outcome outcome = save_converted(source, destination.c_str(), for_destination(convert, destination));
     if (outcome.saved) {
         written.insert(file_key(destination.c_str()));  // the copy is there now
     }
@@ -146,11 +156,13 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
 
 // Logs are converted one after another; a failed one, or one whose copy
 // would replace an earlier one's, does not stop the others. A --to folder
-// that is not there fails the run before any log.
+// is made, with the folders above it, before any log; one that cannot be
+// made fails the run.
 int convert_all_in_batch(const Options& options)
 {
-    if (!options.folder.empty() && !is_folder(options.folder.c_str())) {
-        return report_failure(options.folder, FAILED_TEXT, last_system_error());
+    if (!options.folder.empty() && !make_folders(options.folder.c_str())) {
+        say(options.folder + ": no se pudo crear la carpeta: " + describe_reason(last_system_error()));
+        return 1;
     }
     int status = 0;
     Written written;
@@ -162,7 +174,53 @@ int convert_all_in_batch(const Options& options)
     return status;
 }
 
+// What tells apart the file a log of the command line is read from.
+std::string log_key(const std::string& log, bool is_input)
+{
+    return is_input ? file_key(stdin) : file_key(log.c_str());
+}
+
+// The keys of the files the copies are written to, when the command line
+// already tells them.
+std::vector<std::string> destination_keys(const Options& options)
+{
+    std::vector<std::string> keys;
+    if (options.mode == Mode::output) {
+        keys.push_back(options.output == STANDARD_STREAM ? file_key(stdout)
+                                                         : file_key(options.output.c_str()));
+    }
+    for (const std::string& log : options.mode == Mode::batch ? options.logs : std::vector<std::string>{}) {
+        const std::string destination = batch_destination(log, options);
+        if (!destination.empty()) {
+            keys.push_back(file_key(destination.c_str()));
+        }
+    }
+    return keys;
+}
+
 }  // namespace
+
+std::string trace_clash(const Options& options)
+{
+    if (!options.trace_given || options.trace == STANDARD_STREAM) {
+        return {};
+    }
+    const std::string trace = file_key(options.trace.c_str());
+    if (trace.empty()) {
+        return {};
+    }
+    for (const std::string& log : options.logs) {
+        if (log_key(log, options.log_is_input) == trace) {
+            return "la traza no puede ir a '" + options.trace + "', que es el LOG '" + log + "'";
+        }
+    }
+    for (const std::string& key : destination_keys(options)) {
+        if (key == trace) {
+            return "la traza no puede ir a '" + options.trace + "', que es el destino de la copia";
+        }
+    }
+    return {};
+}
 
 int run_unattended(const Options& options)
 {

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+// A failure as the system numbers it: errno on Linux, the thread's last
+// error (GetLastError) on Windows; 0 when the system gave no reason.
+using SystemError = unsigned long;
+
 // Opens the source log for binary reading, shared so that other programs may
 // go on reading and writing it.
 std::FILE* open_source(const char* path);
@@ -64,20 +68,49 @@ bool commit_temp(TempFile& temp, const char* path);
 // Closes, if still open, and removes a temporary file that will not be used.
 void discard_temp(TempFile& temp);
 
-// What tells the file at `path` apart from every other file on the system,
-// whatever name leads there (case, links, "." and ".." steps); empty when
-// nothing is there.
-std::string file_key(const char* path);
-
-// The same for the file open as `stream`; empty when the system cannot tell.
+// What tells the regular file open as `stream` apart from every other file,
+// whatever names led there; empty for anything else (a terminal, a pipe, a
+// device, a closed stream).
 std::string file_key(std::FILE* stream);
 
-// True when both streams are open on the same file, whatever names led there.
+// What tells apart the file that opening `path` for writing would reach: the
+// key of a regular file there (links followed, case ignored where the system
+// ignores it); for a name with nothing there yet, its folder's key and the
+// name as the system compares names. Empty for a device, a pipe or a folder,
+// and when the folder is missing.
+std::string file_key(const char* path);
+
+// True when both streams are open on the same regular file, whatever names
+// led there. A terminal, a pipe or a device shared by both is not one file:
+// what is read from it is not what is written to it.
 inline bool same_file(std::FILE* a, std::FILE* b)
 {
     const std::string key = file_key(a);
     return !key.empty() && key == file_key(b);
 }
+
+// True when the path names a pipe (a FIFO, or a process substitution such
+// as <(command)), which a log named in the modes for scripts may be: it is
+// read as a stream, like standard input.
+bool is_pipe(const char* path);
+
+// True when a write failed because the reader at the other end of a pipe
+// has gone.
+bool is_reader_gone(SystemError error);
+
+// Where a filter such as cat ends when its reader has gone: quietly, with
+// the status it would have (killed by SIGPIPE, unless the caller ignores
+// it; 1 on Windows). Returns that status when the run is not ended here.
+int end_for_gone_reader();
+
+// Keeps a vanished reader a write error, not the end of the program, until
+// end_for_gone_reader() decides.
+void ignore_broken_pipes();
+
+// Makes the folder `path` and every missing folder above it. False, with
+// the system's error set, when one cannot be made or something other than
+// a folder has its name.
+bool make_folders(const char* path);
 
 // The full path of a file named by the user, as the open dialog would
 // return it: absolute, with "." and ".." steps resolved the way opening the
@@ -114,10 +147,6 @@ std::string path_in_folder(const std::string& folder, const std::string& path);
 // False, with the system's error set where the system has a word for it.
 bool is_regular_file(const char* path);
 
-// A failure as the system numbers it: errno on Linux, the thread's last
-// error (GetLastError) on Windows; 0 when the system gave no reason.
-using SystemError = unsigned long;
-
 // The number of the latest failure of a system call in this thread.
 SystemError last_system_error();
 
@@ -139,3 +168,7 @@ void progress_end();
 // and then it is not even built. False, with the system's error set, when
 // the file cannot be opened.
 bool trace_to(const char* destination);
+
+// Why the trace chosen with trace_to could not be written, from the first
+// write that failed; 0 when every write went through.
+SystemError trace_failure();

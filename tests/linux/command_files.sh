@@ -24,9 +24,15 @@ check_manual_page() {
   text=$(LC_ALL=C.UTF-8 MANWIDTH=250 man --warnings -l "$page" 2>"$warnings")
   [ -s "$warnings" ] && fail "man warns about the page: $(head -n 3 "$warnings")"
   rm -f "$warnings"
-  for heading in NOMBRE SINOPSIS DESCRIPCIÓN EJEMPLOS; do
+  for heading in NOMBRE SINOPSIS DESCRIPCIÓN "ESTADO DE SALIDA" EJEMPLOS; do
     grep -qx "$heading" <<<"$text" || fail "the manual page has no $heading section"
   done
+  # Each example of --help is a paragraph of its own: its command stands
+  # alone on its line.
+  while read -r command; do
+    sed 's/^ *//' <<<"$text" | grep -qxF -- "\$ $command" ||
+      fail "the manual page does not show the example '$command' on a line of its own"
+  done < <("$root/bin/albinate" --help | sed -n '/^Ejemplos:$/,/^$/p' | sed -nE 's/^  ([^# ].*)$/\1/p')
   while read -r option; do
     count=$((count + 1))
     grep -qE -- "(^|[^-[:alnum:]])$option([^-[:alnum:]]|\$)" <<<"$text" ||

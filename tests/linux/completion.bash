@@ -46,6 +46,8 @@ cases=(
   "albinate --vers|--version "
   "albinate bu|build.log "
   "albinate otro|otro log.txt "
+  "albinate --trace=bu|build.log "
+  "albinate --trace bu|build.log "
   "albinate build.log -- -r|-raro.log "
   "albinate -- --vers|"
 )

@@ -132,6 +132,7 @@ for row in "${NOT_FILES[@]}"; do
   status=$?
   expect_status 1
   expect_said "[Dude] No se pudo abrir el log"
+  expect_said "no es un archivo normal"
   expect_not_said "Propuesta:"
   expect_files "fifo|monday.txt|"
 done
@@ -384,10 +385,10 @@ run_named "\n\n\n\n\n" "$dir" monday.txt missing.txt tuesday.txt wednesday.txt
 expect_status 1
 expect_not_said "$OPEN_TITLE"
 expect_count "[Dude] $DONE" 2
-expect_count "[Dude] $UNOPENED" 1
+expect_count "[Dude] missing.txt: $UNOPENED" 1
 expect_said "No such file or directory"
 order=$(grep -oE "Propuesta: .*|\[Dude\] .*" <<<"$out" | sed "s|$dir/||" | tr '\n' '|')
-[ "$order" = "Propuesta: monday (albinated).txt|[Dude] $DONE|[Dude] $UNOPENED|Propuesta: tuesday (albinated).txt|[Dude] $DONE|Propuesta: wednesday (albinated).txt|" ] ||
+[ "$order" = "Propuesta: monday (albinated).txt|[Dude] $DONE|[Dude] missing.txt: $UNOPENED|Propuesta: tuesday (albinated).txt|[Dude] $DONE|Propuesta: wednesday (albinated).txt|" ] ||
   fail "in another order: $order"
 expect_files "monday (albinated).txt|monday.txt|tuesday (albinated).txt|tuesday.txt|wednesday.txt|"
 
@@ -491,7 +492,7 @@ for row in "${UNREADABLE[@]}"; do
   read -ra arguments <<<"$arguments"
   run_named "$answers" "$dir" "${arguments[@]}"
   expect_status 1
-  expect_said "[Dude] $UNOPENED"
+  expect_said "[Dude] ${arguments[0]:+${arguments[0]}: }$UNOPENED"
   expect_said "Permission denied"
   expect_not_said "secret (albinated).txt"
   expect_absent "$dir/secret (albinated).txt"

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"in_the_middle", "uno\ndos\x1a" "noise\x1a\xff\n", W + "uno\r\n" + W + "dos\r\n",
                   DONE + "\n\nEl log terminaba en un Ctrl-Z (byte 7); lo que seguía (8 bytes) no se ha copiado."},
         CtrlZCase{"first_byte", "\x1a" "A", W + "\r\n",
-                  DONE + "\n\nEl log terminaba en un Ctrl-Z (byte 0); lo que seguía (1 bytes) no se ha copiado."},
+                  DONE + "\n\nEl log terminaba en un Ctrl-Z (byte 0); lo que seguía (1 byte) no se ha copiado."},
         CtrlZCase{"last_byte", "uno\n\x1a", W + "uno\r\n" + W + "\r\n", DONE},
         CtrlZCase{"none", SOURCE_BYTES, CONVERTED, DONE}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
@@ -358,16 +358,19 @@ TEST_F(Flow, AProposalTooLongForTheBufferIsNotOffered)
     EXPECT_EQ(fake_dialogs::dialogs()[1].buffer, std::string(PATH_CAPACITY, '\0'));
 }
 
-// The unopened-log box: the fixed text, then the system's reason, if any,
-// as a second paragraph.
-std::string unopened_text(int error)
+// The unopened-log box: the log's name when several were named, the fixed
+// text, then why as a second paragraph: the system's reason, or, where the
+// system has none (0), that the log is no regular file.
+std::string unopened_text(int error, const std::string& log)
 {
-    return error == 0 ? UNOPENED : UNOPENED + "\n\n" + std::strerror(error);
+    const std::string why = error == 0 ? "no es un archivo normal" : std::strerror(error);
+    return (log.empty() ? "" : log + ": ") + UNOPENED + "\n\n" + why;
 }
 
-void expect_unopened_box(const fake_dialogs::MessageCall& message, int error)
+void expect_unopened_box(const fake_dialogs::MessageCall& message, int error,
+                         const std::string& log = {})
 {
-    EXPECT_EQ(message.text, unopened_text(error));
+    EXPECT_EQ(message.text, unopened_text(error, log));
     EXPECT_EQ(message.caption, "Dude");
     EXPECT_EQ(message.type, static_cast<UINT>(MB_ICONERROR));
 }
@@ -383,6 +386,20 @@ TEST_F(Flow, APickedLogThatCannotBeOpenedIsReported)
     ASSERT_EQ(fake_dialogs::messages().size(), 1u);
     expect_unopened_box(fake_dialogs::messages()[0], ENOENT);
     EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"monday.txt"});
+}
+
+// A pipe picked in the open dialog is refused, and never opened: a device
+// or a pipe could feed the copy without end.
+TEST_F(Flow, APickedPipeIsRefusedWithTheReason)
+{
+    const std::string pipe = folder + "/a pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // opening it would wait for a writer
+    fake_dialogs::script({pipe, proposal});
+
+    EXPECT_EQ(run_dialog_flow(), 1);
+    EXPECT_EQ(fake_dialogs::dialogs().size(), 1u);  // no save dialog
+    ASSERT_EQ(fake_dialogs::messages().size(), 1u);
+    expect_unopened_box(fake_dialogs::messages()[0], 0);
 }
 
 // Runs with the current folder set to `folder`, and goes back afterwards.
@@ -482,7 +499,7 @@ TEST_F(Flow, SeveralLogsGoInOrder)
     for (const auto& message : fake_dialogs::messages()) {
         texts.push_back(message.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{DONE, failed_because(ENOENT), DONE}));
+    EXPECT_EQ(texts, (std::vector<std::string>{DONE, folder + "/c.txt: " + failed_because(ENOENT), DONE}));
     EXPECT_EQ(test_files::read(folder + "/a (albinated).txt"), CONVERTED);
     EXPECT_EQ(test_files::read(proposal), CONVERTED);
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"a (albinated).txt", "a.txt", "b.txt",
@@ -513,7 +530,7 @@ TEST_P(UnusableNamedLog, IsReportedAndTheNextLogFollows)
 
     EXPECT_EQ(run_dialog_flow({folder + "/" + c.named, source}), 1);
     ASSERT_EQ(fake_dialogs::messages().size(), 2u);
-    expect_unopened_box(fake_dialogs::messages()[0], c.error);
+    expect_unopened_box(fake_dialogs::messages()[0], c.error, folder + "/" + c.named);
     EXPECT_EQ(fake_dialogs::messages()[1].text, DONE);
     ASSERT_EQ(fake_dialogs::dialogs().size(), 1u);  // only the good log's save dialog
     EXPECT_EQ(test_files::read(proposal), CONVERTED);
@@ -550,7 +567,7 @@ TEST_F(Flow, APathFillingTheBufferIsTaken)
     EXPECT_EQ(run_dialog_flow({longest, longest + "n"}), 1);
     ASSERT_EQ(fake_dialogs::messages().size(), 2u);
     EXPECT_EQ(fake_dialogs::messages()[0].text, DONE);  // saved at the proposal
-    expect_unopened_box(fake_dialogs::messages()[1], ENAMETOOLONG);
+    expect_unopened_box(fake_dialogs::messages()[1], ENAMETOOLONG, longest + "n");
 }
 
 }  // namespace

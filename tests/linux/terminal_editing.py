@@ -23,16 +23,17 @@ UP, CTRL_A, CTRL_B, CTRL_D, CTRL_E, CTRL_H = b"\x1b[A", b"\x01", b"\x02", b"\x04
 
 
 class Session:
-    """The program running in FOLDER on a fresh pseudo-terminal."""
+    """The program running in FOLDER on a fresh pseudo-terminal, with
+    ARGUMENTS."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, arguments=()):
         self.seen = b""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(folder)
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder,
                    "TERM": "xterm", "LANG": "C.UTF-8", "ALBINATE_DIALOGS": "terminal"}
-            os.execve(PROGRAM, [PROGRAM], env)
+            os.execve(PROGRAM, [PROGRAM, *arguments], env)
 
     def read_some(self, deadline):
         ready, _, _ = select.select([self.fd], [], [], max(0, deadline - time.time()))
@@ -175,10 +176,23 @@ def ctrl_d_cancels(folder):
     assert sorted(os.listdir(folder)) == ["monday.txt", "my logs"]
 
 
+def standard_input_at_the_terminal(folder):
+    """`albinate -` at a terminal reads what is typed until Ctrl-D and writes
+    the copy back to the terminal: one device for input and output is not
+    the log written onto itself."""
+    s = Session(folder, ["-"])
+    os.write(s.fd, b"uno\n")
+    s.expect("uno")  # the terminal's echo
+    os.write(s.fd, CTRL_D)
+    s.expect("\x1b[37muno")
+    assert s.finish() == 0, s.seen
+
+
 def main():
     failures = 0
     for case in (tab_completes_a_name, tab_goes_into_a_folder_with_a_space,
-                 ctrl_a_and_history_edit_answers, history_keeps_names_only, ctrl_d_cancels):
+                 ctrl_a_and_history_edit_answers, history_keeps_names_only, ctrl_d_cancels,
+                 standard_input_at_the_terminal):
         folder = tempfile.mkdtemp(prefix="albinate-pty-")
         try:
             with open(f"{folder}/monday.txt", "wb") as f:

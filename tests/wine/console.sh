@@ -65,12 +65,14 @@ start() {
 # in_cmd LINE: runs `cmd /c "LINE"` in $dir, its standard output and error
 # together in $dir.out, in the order they were written; sets $status. Wine
 # traces each program cmd starts, in $dir.started (the programs' Windows
-# paths, one a line), and those lines leave $dir.out.
+# paths, one a line), and those lines leave $dir.out. A dialog or message
+# box the program tries to open, even with no display, fails the case.
 in_cmd() {
-  (cd "$dir" && WINEDEBUG=-all,trace+process timeout 60 "$WINE" cmd /c "$1" \
+  (cd "$dir" && WINEDEBUG=-all,trace+process,trace+dialog timeout 60 "$WINE" cmd /c "$1" \
     </dev/null >"$dir.all" 2>&1)
   status=$?
-  grep -av '^[0-9a-f]*:\?trace:' "$dir.all" >"$dir.out"
+  grep -av '^[0-9a-f]*:trace:' "$dir.all" >"$dir.out"
+  ! grep -q '^[0-9a-f]*:trace:dialog:' "$dir.all" || fail "a dialog or message box came up"
   sed -n 's/^.*:trace:process:CreateProcessInternalW app L"\([^"]*\)".*$/\1/p' "$dir.all" |
     sed 's/\\\\/\\/g' | grep -v 'cmd\.exe$' >"$dir.started"
   [ "$status" -ne 124 ] || fail "cmd hung"
@@ -86,7 +88,8 @@ on_console() {
   [ "$status" -ne 124 ] || fail "cmd hung"
 }
 
-expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1: $(cat "$dir.out")"; }
+# A wrong status shows what cmd and the program wrote.
+said() { cat "$dir.out" 2>/dev/null; }
 expect_converted() {
   printf "$log_converted" | cmp -s - "$1" || fail "$1 is not the converted log: $(od -c "$1" | head -5)"
 }

@@ -500,29 +500,32 @@ case_named() {
   done
 }
 
-# confirm_unopened N [REASON]: confirms the next box saying that a log could
-# not be opened, the Nth such box in the Wine log; with REASON, the box must
-# give the system's reason as a second paragraph. (Wine has no text for
-# every error Windows explains.)
+# confirm_unopened N [REASON [LOG]]: confirms the next box saying that a log
+# could not be opened, the Nth such box in the Wine log; with REASON, the box
+# must give the system's reason as a second paragraph (Wine has no text for
+# every error Windows explains); with LOG, it must start with the log's name.
 confirm_unopened() {
   local box said
   box=$(await_window "$CAPTION") || { give_up "no message box '$CAPTION'"; return 1; }
   settled_shot "unopened-$1"
-  said=$(grep -F 'MSGBOX_OnInit L"No se pudo abrir el log' "$log.log" | sed -n "$1p")
+  said=$(grep -E 'MSGBOX_OnInit L"([^"]*: )?No se pudo abrir el log' "$log.log" | sed -n "$1p")
   [ -n "$said" ] || fail "box $1 does not say the log could not be opened"
-  [ $# -lt 2 ] || grep -qF "\\n\\n$2" <<<"$said" || fail "box $1 gives no reason: $said"
+  [ -z "${2:-}" ] || grep -qF "\\n\\n$2" <<<"$said" || fail "box $1 gives no reason: $said"
+  [ -z "${3:-}" ] || grep -qF "L\"$3: No se pudo" <<<"$said" || fail "box $1 does not name $3: $said"
   keys "$box" Return || give_up "the message box stayed"
 }
 
 # Named logs that cannot be used, a missing one and a folder, each get their
-# box; the good log after them still follows, and the run fails.
+# box, which names its log; the good log after them still follows, and the
+# run fails.
 case_named_unusable() {
   begin named_unusable "$small_source"
   mkdir "$dir/a folder"
   program_args=("missing.txt" "a folder" "monday.txt")
   start_program
   program_args=()
-  { confirm_unopened 1 "File not found" && confirm_unopened 2 && take_step save && take_step "message done"; } ||
+  { confirm_unopened 1 "File not found" missing.txt && confirm_unopened 2 "" "a folder" &&
+    take_step save && take_step "message done"; } ||
     { abandon; return; }
   await_exit || return
   expect_status 1

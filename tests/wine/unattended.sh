@@ -49,13 +49,17 @@ start() {
 
 # run ARGS...: runs the program in $dir, standard input from $input (a file,
 # default none), output into $dir/../NAME.out and .err; sets $status. Wine's
-# trace of message boxes is taken out of the error output and must be empty.
+# trace of dialogs and message boxes is taken out of the error output and
+# must be empty: even with no display to show it on, a message box the
+# program tries to open has its dialog template read, which Wine traces.
+window_lines='^[0-9a-f]*:trace:\(msgbox\|dialog\):'
 run() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox timeout 60 "$WINE" "$exe" "$@" \
+  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,trace+dialog timeout 60 "$WINE" "$exe" "$@" \
     <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
   status=$?
-  grep -v '^trace:msgbox' "$dir.wine-err" >"$dir.err"
-  ! grep -q '^trace:msgbox' "$dir.wine-err" || fail "a message box came up: $(grep msgbox "$dir.wine-err")"
+  grep -v "$window_lines" "$dir.wine-err" >"$dir.err"
+  ! grep -q "$window_lines" "$dir.wine-err" ||
+    fail "a window or message box came up: $(grep "$window_lines" "$dir.wine-err" | head -n 2)"
   [ "$status" -ne 124 ] || fail "the program hung"
 }
 
@@ -150,6 +154,94 @@ start slow_producer
 }
 printf '\033[37muno\033[0m\033[37m\r\n' | cmp -s - "$dir/first" || fail "first line: $(od -c "$dir/first")"
 printf '\033[37mdos\r\n\033[37m\r\n' | cmp -s - "$dir/rest" || fail "the rest: $(od -c "$dir/rest")"
+
+# Batch copies go beside their logs, named after the file name alone.
+start batch_beside_the_log
+mkdir "$dir/x.y"
+cp "$dir/monday.txt" "$dir/x.y/a.log"
+cp "$dir/monday.txt" "$dir/x.y/b.log"
+cp "$dir/monday.txt" "$dir/.punto.log"
+run -b "x.y\\a.log" x.y/b.log .punto.log
+expect_status 0
+expect_converted "$dir/x.y/a (albinated).txt"
+expect_converted "$dir/x.y/b (albinated).txt"
+expect_converted "$dir/.punto (albinated).txt"
+expect_quiet
+
+# --to makes its folder and those above it; a file in its place is told
+# with the system's reason, as the folder's failure.
+start batch_to_missing_folders
+run -b --to 'up\load' monday.txt
+expect_status 0
+expect_converted "$dir/up/load/monday (albinated).txt"
+start batch_to_a_file
+printf 'old\n' >"$dir/upload"
+run -b --to upload monday.txt
+expect_status 1
+grep -q "^albinate: upload: no se pudo crear la carpeta: [^ ]" "$dir.err" || fail "standard error: $(cat "$dir.err")"
+
+# With --no-clobber, a log whose copy another log of the run wrote still
+# fails the run.
+start batch_no_clobber_after_a_clash
+cp "$dir/monday.txt" "$dir/a.log"
+printf 'otro\n' >"$dir/a.txt"
+run -b -n a.log a.txt
+expect_status 1
+expect_converted "$dir/a (albinated).txt"
+grep -q "a.txt: su copia .* ya la ha escrito otro log de esta orden" "$dir.err" ||
+  fail "the clash was not reported: $(cat "$dir.err")"
+
+# The trace may not go to a log or the destination, in any letter case:
+# refused before anything is written.
+for row in "log|--trace=MONDAY.TXT -o out.txt monday.txt" "destination|--trace=.\\OUT.TXT -o out.txt monday.txt"; do
+  start "trace_onto_the_${row%%|*}"
+  read -ra args <<<"${row#*|}"
+  run "${args[@]}"
+  expect_status 2
+  grep -qF "la traza no puede ir a" "$dir.err" || fail "standard error: $(cat "$dir.err")"
+  cmp -s "$dir/monday.txt" "$work/source" || fail "the log changed"
+  [ ! -e "$dir/out.txt" ] || fail "out.txt exists"
+done
+
+# A bare --trace is standard error, and takes no log.
+start trace_bare
+run -o out.txt --trace monday.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+printf "$trace_bytes" | cmp -s - "$dir.err" || fail "the trace on standard error: $(od -c "$dir.err" | head)"
+
+# A trace that cannot be written all the way (here past a file size limit
+# that the copy stays under: the trace shows the long line twice) is told at
+# the end with the system's reason, and the copy is still made. The Wine
+# server runs already, outside the limit.
+start trace_fails
+line=$(printf 'l%.0s' $(seq 3000))
+printf '%s\033[0m\n' "$line" >"$dir/long.log"
+(cd "$dir" && trap '' XFSZ && WINEDEBUG=-all prlimit --fsize=4096 timeout 60 "$WINE" "$exe" \
+  --trace=trace.txt -o out.txt long.log >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 1
+grep -q "^albinate: trace.txt: no se pudo escribir la traza: [^ ]" "$dir.err" ||
+  fail "standard error: $(cat "$dir.err")"
+printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.txt" ||
+  fail "out.txt is not the converted log"
+
+# The same device for standard input and output is not the same file.
+start same_device
+(cd "$dir" && WINEDEBUG=-all timeout 60 "$WINE" "$exe" - </dev/null >/dev/null 2>"$dir.err")
+status=$?
+expect_status 0
+
+# A reader that stops early ends the run quietly, with status 1. The pipe's
+# reading end is closed before the program starts.
+start reader_gone
+said=$(cd "$dir" && WINEDEBUG=-all timeout 60 python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+run = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+print("%d|%s" % (run.returncode, run.stderr.decode(errors="replace")), end="")' "$WINE" "$exe" -o - monday.txt)
+[ "$said" = "1|" ] || fail "said '$said', expected status 1 and nothing"
 
 start failure_on_stderr
 run -o out.txt missing.txt

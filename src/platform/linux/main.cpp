@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 
 #include <clocale>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,12 +15,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
 namespace {
 
 // Files opened later must not take the place of a missing standard stream:
-// the trace would then be written into the converted log.
+// the trace would then be written into the converted log. A closed standard
+// output or error takes the null device open for reading only, so that
+// writing to it still fails, with the system's reason for a closed stream.
 void keep_standard_streams_taken()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) < 0) {
-            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            open("/dev/null", O_RDONLY);
         }
     }
 }
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     // The system's reasons for a failure in the user's language and encoding.
     std::setlocale(LC_MESSAGES, "");
     std::setlocale(LC_CTYPE, "");
-    std::signal(SIGPIPE, SIG_IGN);  // a vanished reader is a write error, not a crash
+    ignore_broken_pipes();  // a vanished reader is a write error, not a crash
     __argc = argc;
     __argv = argv;
     char no_command_line[] = "";

@@ -37,6 +37,7 @@ enum class State { unknown, on, off };
 int trace_fd = STDERR_FILENO;
 State state = State::unknown;
 bool chosen = false;  // the user chose the channel: a terminal gets the trace too
+int failure = 0;      // why the channel was given up on, 0 while it works
 // Copied bytes. Those from run_start on are the open run, not yet a piece of
 // the batch; those before it are already pieces and stay put until written.
 char buffer[BUFFER_SIZE];
@@ -75,7 +76,7 @@ bool wait_writable()
 }
 
 // Writes every piece, resuming after short writes. A failing channel is
-// given up on: the trace has no reader to report to.
+// given up on, and its reason kept for the end of the run.
 void write_pieces()
 {
     const int caller_error = errno;  // the caller's failure keeps its reason
@@ -88,6 +89,7 @@ void write_pieces()
                 continue;
             }
             state = State::off;
+            failure = failure != 0 ? failure : errno;
             break;
         }
         auto rest = static_cast<std::size_t>(written);
@@ -255,4 +257,9 @@ bool trace_to(const char* destination)
     }
     trace_fd = fd;  // open until the program ends
     return true;
+}
+
+SystemError trace_failure()
+{
+    return chosen ? static_cast<SystemError>(failure) : 0;
 }

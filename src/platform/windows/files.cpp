@@ -32,20 +32,6 @@ bool is_read_only(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-bool is_separator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// A pipe name: \\.\pipe\name, or \\?\pipe\name, either slash.
-bool is_pipe_name(const char* path)
-{
-    const std::string text{path};
-    return text.size() > 9 && is_separator(text[0]) && is_separator(text[1]) &&
-           (text[2] == '.' || text[2] == '?') && is_separator(text[3]) &&
-           _strnicmp(text.c_str() + 4, "pipe", 4) == 0 && is_separator(text[8]);
-}
-
 // ReplaceFileA can fail half-way: the old file has been moved aside, but the
 // new one has not taken its name. The name is free then, so a plain move
 // finishes the job.
@@ -83,7 +69,8 @@ std::FILE* stream_on(HANDLE handle)
 
 // Attributes such as hidden or archive belong to the destination and stay
 // with it; some ReplaceFileA versions (Wine's among them) do not carry them
-// over, so they are set again afterwards.
+// over, so they are set again afterwards. Wine's also refuses a bare file
+// name ("out.txt") as the destination, so `path` is a full path.
 bool replace_file(const std::string& temp_path, const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);
@@ -101,16 +88,6 @@ bool replace_file(const std::string& temp_path, const char* path)
     return true;
 }
 
-std::string key_of(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(handle, &info) == 0) {
-        return {};
-    }
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow);
-}
-
 }  // namespace
 
 std::FILE* open_source(const char* path)
@@ -125,7 +102,7 @@ std::FILE* open_source(const char* path)
 // open too, so that it counts as a disk object and not as a stream.
 bool is_stream_destination(const char* path)
 {
-    if (is_pipe_name(path)) {
+    if (is_pipe(path)) {
         return true;
     }
     const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -234,26 +211,6 @@ void discard_temp(TempFile& temp)
     SetLastError(reason);
 }
 
-// The volume serial number and the file index name a file whatever path, case,
-// short name or hard link led to it.
-std::string file_key(const char* path)
-{
-    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {};
-    }
-    const std::string key = key_of(handle);
-    CloseHandle(handle);
-    return key;
-}
-
-std::string file_key(std::FILE* stream)
-{
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return handle == INVALID_HANDLE_VALUE ? std::string{} : key_of(handle);
-}
-
 SystemError last_system_error()
 {
     return GetLastError();
@@ -304,7 +261,7 @@ bool is_folder(const char* path)
 // and asked what it is.
 bool is_regular_file(const char* path)
 {
-    if (is_pipe_name(path)) {
+    if (is_pipe(path)) {
         SetLastError(0);
         return false;
     }

@@ -31,6 +31,20 @@ std::string joined;  // reused, so that its memory grows once
 // Where trace_to sent the trace: a stream, or nowhere when `chosen` and null.
 bool chosen = false;
 std::FILE* sink = nullptr;
+DWORD failure = 0;  // why writing to the sink failed, 0 while it works
+
+// Keeps the reason of the sink's first failed write; the caller's own
+// failure keeps its reason.
+void write_to_sink(std::string_view piece)
+{
+    const DWORD caller_error = GetLastError();
+    SetLastError(0);
+    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), sink) != piece.size() &&
+        failure == 0) {
+        failure = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    }
+    SetLastError(caller_error);
+}
 
 bool event_exists(const char* name)
 {
@@ -69,10 +83,8 @@ void trace_send(std::string_view head, std::string_view tail)
 {
     if (chosen) {
         if (sink != nullptr) {
-            const DWORD caller_error = GetLastError();
-            std::fwrite(head.data(), 1, head.size(), sink);
-            std::fwrite(tail.data(), 1, tail.size(), sink);
-            SetLastError(caller_error);
+            write_to_sink(head);
+            write_to_sink(tail);
         }
         return;
     }
@@ -89,7 +101,10 @@ void trace_finish()
 {
     if (sink != nullptr) {
         const DWORD caller_error = GetLastError();
-        std::fflush(sink);
+        SetLastError(0);
+        if (std::fflush(sink) != 0 && failure == 0) {
+            failure = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+        }
         SetLastError(caller_error);
     }
     listener = Listener::unknown;  // a listener may come or go before the next log
@@ -120,4 +135,9 @@ bool trace_to(const char* destination)
     }
     sink = std::fopen(destination, "wb");  // open until the program ends
     return sink != nullptr;
+}
+
+SystemError trace_failure()
+{
+    return failure;
 }
