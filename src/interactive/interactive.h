@@ -16,10 +16,13 @@ inline constexpr std::size_t PATH_CAPACITY = 256;
 // then this.
 inline constexpr char DEST_SUFFIX[] = " (albinated).txt";
 
-// Rewrites the source path in `path` into the proposed destination: the path
-// cut at its first dot (anywhere in it, folder names included) followed by
-// DEST_SUFFIX. A proposal that would not fit leaves the buffer empty, so the
-// save dialog starts without one.
+// The proposed destination for the log at `source`: the path cut at its
+// first dot (anywhere in it, folder names included) followed by DEST_SUFFIX.
+std::string proposed_name(const std::string& source);
+
+// Rewrites the source path in `path` into its proposed_name. A proposal that
+// would not fit leaves the buffer empty, so the save dialog starts without
+// one.
 void propose_destination_name(char (&path)[PATH_CAPACITY]);
 
 // The name of a log's copy in the modes for scripts, which nobody sees

@@ -2,15 +2,18 @@
 
 #include <cstring>
 
+std::string proposed_name(const std::string& source)
+{
+    return source.substr(0, source.find('.')) + DEST_SUFFIX;
+}
+
 void propose_destination_name(char (&path)[PATH_CAPACITY])
 {
-    const std::size_t stem = std::strcspn(path, ".");
-    const std::size_t suffix = sizeof DEST_SUFFIX;  // the NUL included
-    if (stem + suffix > PATH_CAPACITY) {
-        std::memset(path, 0, PATH_CAPACITY);
-        return;
+    const std::string proposal = proposed_name(path);
+    std::memset(path, 0, PATH_CAPACITY);
+    if (proposal.size() < PATH_CAPACITY) {
+        proposal.copy(path, proposal.size());
     }
-    std::memcpy(path + stem, DEST_SUFFIX, suffix);
 }
 
 std::string batch_copy_name(const std::string& log_name)

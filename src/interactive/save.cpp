@@ -98,11 +98,10 @@ SystemError unopened_reason()
     return reason != 0 ? reason : NOT_A_FILE;
 }
 
-bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY], bool pipes_too)
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
 {
     std::memset(path, 0, PATH_CAPACITY);
-    return full_path_name(name, path, PATH_CAPACITY) &&
-           (is_regular_file(path) || (pipes_too && is_pipe(path)));
+    return full_path_name(name, path, PATH_CAPACITY) && is_regular_file(path);
 }
 
 Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)

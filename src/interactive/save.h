@@ -41,8 +41,8 @@ struct Outcome {
 // A log named on the command line takes the open dialog's place: its full
 // path, as the dialog would return it, goes into `path`. False, with the
 // reason in unopened_reason(), when the name cannot be resolved or is not a
-// file; with `pipes_too`, as in the modes for scripts, a pipe will do too.
-bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY], bool pipes_too = false);
+// file.
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY]);
 
 // Converts the log open as `source` into the destination named `path`, a
 // file or a stream. The source is closed on return.

@@ -57,18 +57,17 @@ int finish(const std::string& log, const std::string& destination, const Outcome
     return 0;
 }
 
-// A log named on the command line is opened as the dialog flow opens it,
-// except that a pipe will do too: it is then read as standard input is, each
-// line as it comes.
-std::FILE* open_named_log(const std::string& name, char (&path)[PATH_CAPACITY], ConvertOptions& convert)
+// A log named on the command line is opened by the name given, which may be
+// as long as the system takes: the dialogs' path buffer plays no part here.
+// A pipe will do too: it is then read as standard input is, each line as it
+// comes.
+std::FILE* open_named_log(const std::string& name, ConvertOptions& convert)
 {
-    if (!resolve_named_log(name.c_str(), path, true)) {
-        return nullptr;
-    }
-    if (is_pipe(path)) {
+    if (is_pipe(name.c_str())) {
         convert.read_some = read_available;
+        return open_source(name.c_str());
     }
-    return open_source(path);
+    return is_regular_file(name.c_str()) ? open_source(name.c_str()) : nullptr;
 }
 
 // A file is written in large blocks: nobody sees it before it takes its
@@ -82,14 +81,13 @@ ConvertOptions for_destination(ConvertOptions options, const std::string& destin
 int convert_to_output(const Options& options)
 {
     const std::string& log = options.logs.front();
-    char path[PATH_CAPACITY];
     ConvertOptions convert = options.convert;
     std::FILE* source = nullptr;
     if (options.log_is_input) {
         source = open_standard_input();
         convert.read_some = read_available;  // each line of a pipe as it comes
     } else {
-        source = open_named_log(log, path, convert);
+        source = open_named_log(log, convert);
     }
     if (source == nullptr) {
         return report_failure(log, UNOPENED_TEXT, unopened_reason());
@@ -104,16 +102,17 @@ int convert_to_output(const Options& options)
                   options.verbose);
 }
 
-// Where the copy of the log at `log_path` goes in a batch: beside the log,
-// or in the --to folder, named after the log's file name.
-std::string batch_destination(const std::string& log_path, const Options& options)
+// Where a batch copy goes: beside the log, or in the --to folder, named
+// after the log's file name. Empty, with the system's error set, when the
+// log has no full path.
+std::string batch_destination(const std::string& log, const Options& options)
 {
-    const std::string name = file_name_of(log_path.c_str());
-    const std::string copy = batch_copy_name(name);
-    if (!options.folder.empty()) {
-        return path_in_folder(options.folder, copy.c_str());
+    const std::string path = full_path_of(log.c_str());
+    if (path.empty()) {
+        return {};
     }
-    return log_path.substr(0, log_path.size() - name.size()) + copy;
+    const std::string copy = batch_copy_name(file_name_of(path));
+    return path_in_folder(options.folder.empty() ? folder_of(path) : options.folder, copy);
 }
 
 // The copies the logs of one batch run have written, told apart as the
@@ -125,14 +124,19 @@ using Written = std::set<std::string>;
 
 int convert_in_batch(const std::string& log, const Options& options, Written& written)
 {
-    char path[PATH_CAPACITY];
     ConvertOptions convert = options.convert;
-    std::FILE* source = open_named_log(log, path, convert);
+    std::FILE* source = open_named_log(log, convert);
     if (source == nullptr) {
         return report_failure(log, UNOPENED_TEXT, unopened_reason());
     }
-    const std::string destination = batch_destination(path, options);
-    if (written.count(name_key(destination.c_str())) != 0) {
+    const std::string destination = batch_destination(log, options);
+    if (destination.empty()) {
+        const SystemError reason = last_system_error();
+        std::fclose(source);
+        return report_failure(log, FAILED_TEXT, reason);
+    }
+    const std::string key = file_key(destination.c_str());
+    if (!key.empty() && written.count(key) != 0) {
         std::fclose(source);
         say(log + ": su copia «" + destination +
             "» ya la ha escrito otro log de esta orden; no se reemplaza");
@@ -145,7 +149,7 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
     }
     const Outcome outcome = save_converted(source, destination.c_str(), for_destination(convert, destination));
     if (outcome.saved) {
-        written.insert(name_key(destination.c_str()));  // the copy is there now
+        written.insert(file_key(destination.c_str()));  // the copy is there now
     }
     return finish(log, destination, outcome, options.verbose);
 }
@@ -173,7 +177,7 @@ int convert_all_in_batch(const Options& options)
 // What tells apart the file a log of the command line is read from.
 std::string log_key(const std::string& log, bool is_input)
 {
-    return is_input ? stream_key(stdin) : name_key(log.c_str());
+    return is_input ? file_key(stdin) : file_key(log.c_str());
 }
 
 // The keys of the files the copies are written to, when the command line
@@ -182,13 +186,13 @@ std::vector<std::string> destination_keys(const Options& options)
 {
     std::vector<std::string> keys;
     if (options.mode == Mode::output) {
-        keys.push_back(options.output == STANDARD_STREAM ? stream_key(stdout)
-                                                         : name_key(options.output.c_str()));
+        keys.push_back(options.output == STANDARD_STREAM ? file_key(stdout)
+                                                         : file_key(options.output.c_str()));
     }
-    char path[PATH_CAPACITY];
     for (const std::string& log : options.mode == Mode::batch ? options.logs : std::vector<std::string>{}) {
-        if (full_path_name(log.c_str(), path, PATH_CAPACITY)) {
-            keys.push_back(name_key(batch_destination(path, options).c_str()));
+        const std::string destination = batch_destination(log, options);
+        if (!destination.empty()) {
+            keys.push_back(file_key(destination.c_str()));
         }
     }
     return keys;
@@ -201,7 +205,7 @@ std::string trace_clash(const Options& options)
     if (!options.trace_given || options.trace == STANDARD_STREAM) {
         return {};
     }
-    const std::string trace = name_key(options.trace.c_str());
+    const std::string trace = file_key(options.trace.c_str());
     if (trace.empty()) {
         return {};
     }

@@ -68,21 +68,26 @@ bool commit_temp(TempFile& temp, const char* path);
 // Closes, if still open, and removes a temporary file that will not be used.
 void discard_temp(TempFile& temp);
 
-// True when both streams are open on the same regular file, whatever names
-// led there. A terminal, a pipe or a device shared by both is not one file:
-// what is read from it is not what is written to it.
-bool same_file(std::FILE* a, std::FILE* b);
-
-// What tells the regular file open as `stream` apart from every other file;
-// empty for anything else (a terminal, a pipe, a device, a closed stream).
-std::string stream_key(std::FILE* stream);
+// What tells the regular file open as `stream` apart from every other file,
+// whatever names led there; empty for anything else (a terminal, a pipe, a
+// device, a closed stream).
+std::string file_key(std::FILE* stream);
 
 // What tells apart the file that opening `path` for writing would reach: the
 // key of a regular file there (links followed, case ignored where the system
 // ignores it); for a name with nothing there yet, its folder's key and the
 // name as the system compares names. Empty for a device, a pipe or a folder,
 // and when the folder is missing.
-std::string name_key(const char* path);
+std::string file_key(const char* path);
+
+// True when both streams are open on the same regular file, whatever names
+// led there. A terminal, a pipe or a device shared by both is not one file:
+// what is read from it is not what is written to it.
+inline bool same_file(std::FILE* a, std::FILE* b)
+{
+    const std::string key = file_key(a);
+    return !key.empty() && key == file_key(b);
+}
 
 // True when the path names a pipe (a FIFO, or a process substitution such
 // as <(command)), which a log named in the modes for scripts may be: it is
@@ -107,14 +112,26 @@ void ignore_broken_pipes();
 // a folder has its name.
 bool make_folders(const char* path);
 
-// The last part of a path: the file's own name, without its folder.
-std::string file_name_of(const char* path);
+// The full path of a file named by the user, as the open dialog would
+// return it: absolute, with "." and ".." steps resolved the way opening the
+// name resolves them. Empty, with the system's error set, when the name
+// cannot be resolved.
+std::string full_path_of(const char* name);
 
-// Writes the full path of a log named by the user into `buffer` (of
-// `capacity` characters), as the open dialog would return it: absolute, with
-// "." and ".." steps resolved. False, with the system's error set, when the
-// name cannot be resolved or the path does not fit.
+// Writes full_path_of(name) into `buffer` (of `capacity` characters). False,
+// with the system's error set, when the name cannot be resolved or the path
+// does not fit.
 bool full_path_name(const char* name, char* buffer, std::size_t capacity);
+
+// The folder part of a path: the path without its last step and the
+// separators before it. A root stays whole ("/"; on Windows also "C:\",
+// "\\server\share\", and "C:" for a name relative to a drive); a name
+// without a folder is in ".". Trailing separators belong to no step.
+std::string folder_of(const std::string& path);
+
+// The last step of a path, without the separators around it; empty for a
+// root.
+std::string file_name_of(const std::string& path);
 
 // True when something, of any kind, has this name.
 bool path_exists(const char* path);
@@ -123,8 +140,8 @@ bool path_exists(const char* path);
 // error set, otherwise.
 bool is_folder(const char* path);
 
-// The path of a file in `folder` named as the last part of `path`.
-std::string path_in_folder(const std::string& folder, const char* path);
+// The path of a file in `folder` named as the last step of `path`.
+std::string path_in_folder(const std::string& folder, const std::string& path);
 
 // True when the path names an existing regular file, which a log must be.
 // False, with the system's error set where the system has a word for it.
@@ -135,9 +152,6 @@ SystemError last_system_error();
 
 // The number the system gives to running out of memory.
 SystemError out_of_memory_error();
-
-// The number the system gives to a file name too long for it.
-SystemError name_too_long_error();
 
 // The system's own words for a failure, in the user's language, without a
 // final line end; empty for 0.

@@ -35,6 +35,7 @@ run() {
 }
 
 expect_said() { grep -qF -- "$1" <<<"$out" || fail "never said: $1"; }
+expect_line() { grep -qxF -- "$1" <<<"$out" || fail "never said on a line of its own: $1"; }
 expect_not_said() { ! grep -qF -- "$1" <<<"$out" || fail "said: $1"; }
 expect_converted() { cmp -s "$1" "$work/expected" || fail "$1 is not the converted log"; }
 expect_same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
@@ -55,17 +56,41 @@ expect_said "Selecciona el log a convertir"
 expect_said "Introduce el nombre del archivo de destino"
 expect_said "$dir/monday (albinated).txt"
 expect_said "[Dude] $DONE"
+expect_line "$dir/monday (albinated).txt"
 expect_converted "$dir/monday (albinated).txt"
 expect_same "$dir/trace" "$work/expected-trace"
 expect_files "monday (albinated).txt|monday.txt|"
 
-# A relative answer: the source against the current folder, the destination
-# against the proposal's folder, and no extension added.
+# Relative answers count from the current folder at both questions, as a
+# shell counts them, and no extension is added. The closing message says
+# where the copy went, on a line of its own.
 start relative_names
 run "relative_names/monday.txt\nconverted\n\n" "$work"
 expect_status 0
-expect_converted "$dir/converted"
-expect_files "converted|monday.txt|"
+expect_converted "$work/converted"
+expect_line "$work/converted"
+expect_files "monday.txt|"
+rm -f "$work/converted"
+
+# "link/../x.log" goes through the link, as opening the name does: the log
+# beside the link's target, at the open question as on the command line.
+# Read as text, the name would mean the other x.log, beside the link.
+for way in answered named; do
+  start "link_then_dot_dot_$way"
+  mkdir -p "$dir/real/inner"
+  ln -s real/inner "$dir/link"
+  mv "$dir/monday.txt" "$dir/real/x.log"
+  printf 'old\n' >"$dir/x.log"
+  if [ "$way" = answered ]; then
+    run "link/../x.log\n\n\n"
+  else
+    out=$(cd "$dir" && printf '\n\n' | timeout 20 "$program" link/../x.log 2>"$dir/trace")
+    status=$?
+  fi
+  expect_status 0
+  expect_converted "$dir/real/x (albinated).txt"
+  expect_absent "$dir/x (albinated).txt"
+done
 
 start open_asks_again
 mkdir "$dir/folder"

@@ -107,7 +107,8 @@ def tab_completes_a_name(folder):
 
 def tab_goes_into_a_folder_with_a_space(folder):
     """A folder completes with an escaped space and a slash, and Tab goes on
-    inside it; the destination question completes in the proposal's folder."""
+    inside it; the destination question completes from the current folder,
+    where its answer counts from."""
     s = Session(folder)
     s.expect("Archivo: ")
     s.type(b"my\t")
@@ -116,6 +117,8 @@ def tab_goes_into_a_folder_with_a_space(folder):
     s.expect("uild.log ")
     s.type(b"\r")
     s.expect("Guardar como (Intro acepta la propuesta): ")
+    s.type(b"my\t")
+    s.expect("\\ logs/")
     s.type(b"ou\t")
     s.expect("tput.txt ")
     s.type(b"\r")

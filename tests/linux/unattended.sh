@@ -65,7 +65,10 @@ CASES=(
   "batch_to_a_file|echo old >upload||1||albinate: upload: no se pudo crear la carpeta: Not a directory|monday.txt,upload=old|-b --to upload monday.txt"
   "batch_to_under_a_file|echo old >upload||1||albinate: upload/sub: no se pudo crear la carpeta: Not a directory|monday.txt,upload=old|-b --to upload/sub monday.txt"
   "batch_one_missing|||1||missing.txt: $OPEN: No such file or directory|monday (albinated).txt*,monday.txt|-b missing.txt monday.txt"
-  "batch_long_copy_path|cp monday.txt $long_name||0|||monday.txt,$long_name,$long_name (albinated).txt*|-b $long_name"
+  "batch_proposal_past_the_dialogs_buffer|cp monday.txt $long_name||0|||monday.txt,$long_name,$long_name (albinated).txt*|-b $long_name"
+  "output_dangling_link|ln -s target.txt out.txt||0|||monday.txt,out.txt,target.txt*|-o out.txt monday.txt"
+  "output_dangling_link_into_a_folder|mkdir sub && ln -s sub/target.txt out.txt||0|||monday.txt,out.txt,sub,sub/target.txt*|-o out.txt monday.txt"
+  "output_dangling_link_into_a_missing_folder|ln -s nowhere/target.txt out.txt||1||monday.txt: $SAVE: No such file or directory|monday.txt,out.txt|-o out.txt monday.txt"
   "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-o out.txt folder.log"
   "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-b folder.log"
   "output_missing_log|||1||missing.txt: $OPEN: No such file or directory|monday.txt|-o out.txt missing.txt"
@@ -174,6 +177,35 @@ for row in 'x|1 byte leído, 1 línea, 0 resets seguidos de blanco' \
   [ "$(cat "$work/stderr")" = "albinate: one.log -> -: ${row#*|}" ] ||
     fail "verbose line: $(cat "$work/stderr")"
 done
+
+# A link that points to nothing yet, as the destination: the copy lands
+# where the link points, and the link stays a link.
+for row in output_dangling_link output_dangling_link_into_a_folder output_dangling_link_into_a_missing_folder; do
+  current=$row
+  [ -L "$work/cases/$row/out.txt" ] || fail "out.txt is no longer a link"
+done
+
+# The dialogs' 256-character path buffer plays no part in the modes for
+# scripts: a log whose full path passes 256 characters, named from inside
+# its folder or by its full path, a destination and a --to folder as long,
+# and its batch copy.
+start long_paths
+deep="$dir/$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))"
+mkdir -p "$deep/upload"
+cp "$work/source" "$deep/monday.txt"
+[ ${#deep} -gt 256 ] || fail "made a folder of ${#deep} characters"
+while IFS='|' read -r where arguments copy; do
+  eval "args=($arguments)"
+  (cd "$where" && timeout 20 "$program" "${args[@]}" 2>"$work/stderr")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$arguments: status $status: $(cat "$work/stderr")"
+  cmp -s "$copy" "$work/converted" || fail "$arguments: $copy is not the converted log"
+done <<CASES
+$deep|-o out.txt monday.txt|$deep/out.txt
+$dir|-o "$deep/full.txt" "$deep/monday.txt"|$deep/full.txt
+$deep|-b monday.txt|$deep/monday (albinated).txt
+$dir|-b --to "$deep/upload" "$deep/monday.txt"|$deep/upload/monday (albinated).txt
+CASES
 
 # Standard output that is the log itself would eat it: refused.
 start output_onto_the_log

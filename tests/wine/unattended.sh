@@ -77,13 +77,19 @@ expect_status 0
 expect_converted "$dir/out.txt"
 expect_quiet
 
-# A copy already there is replaced, named bare as in "albinate -o out.txt"
-# run a second time.
-start output_replaced
-printf 'old\n' >"$dir/out.txt"
-run -o out.txt monday.txt
+# Destinations named without a folder, the current one: a copy written
+# again replaces the first, and a log may be its own destination.
+start output_named_bare_twice
+run -o again.txt monday.txt
+run -o again.txt monday.txt
 expect_status 0
-expect_converted "$dir/out.txt"
+expect_converted "$dir/again.txt"
+expect_quiet
+
+start output_is_the_log_named_bare
+run -o monday.txt monday.txt
+expect_status 0
+expect_converted "$dir/monday.txt"
 expect_quiet
 
 start output_to_stdout

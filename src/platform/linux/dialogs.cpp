@@ -1,14 +1,19 @@
 // The Windows dialog calls on Linux, handed to the backend picked for this
 // run: GTK windows when a display is reachable, questions in the terminal
 // otherwise. ALBINATE_DIALOGS=terminal or =gtk forces the choice. The GTK
-// dialogs come from a module opened only here, once they are picked.
+// dialogs come from a module opened only here, once they are picked. Which
+// answers the file dialogs take, and the words for those they refuse, are
+// decided here for both backends.
 #include "dialogs.h"
 #include "gtk_module.h"
+#include "platform/platform.h"
+#include "terminal/backend.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,14 +115,76 @@ const ProgressDisplay& progress_display()
     return chosen;
 }
 
+namespace {
+
+constexpr char NO_SUCH_FILE[] = "No existe ese archivo.";
+constexpr char NOT_A_FILE[] = "Eso no es un archivo.";
+constexpr char NO_SUCH_FOLDER[] = "No existe esa carpeta.";
+constexpr char A_FOLDER[] = "Eso es una carpeta.";
+constexpr char TOO_LONG[] = "La ruta es demasiado larga.";
+
+bool is_folder_path(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The open dialog takes what its flags ask for: an existing file, in an
+// existing folder.
+const char* open_refusal(const OPENFILENAMEA& record, const char* path)
+{
+    if (*path == '\0') {
+        return NOT_A_FILE;
+    }
+    struct stat info {};
+    if ((record.Flags & OFN_FILEMUSTEXIST) != 0) {
+        if (stat(path, &info) != 0) {
+            return NO_SUCH_FILE;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return NOT_A_FILE;
+        }
+    }
+    if ((record.Flags & OFN_PATHMUSTEXIST) != 0 && !is_folder_path(folder_of(path))) {
+        return NO_SUCH_FOLDER;
+    }
+    return nullptr;
+}
+
+// The save dialog takes any name that is not a folder.
+const char* save_refusal(const OPENFILENAMEA&, const char* path)
+{
+    if (*path == '\0') {
+        return NOT_A_FILE;
+    }
+    return is_folder_path(path) ? A_FOLDER : nullptr;
+}
+
+// Puts the chosen path into the record's buffer; a path that does not fit
+// fails the dialog, as on Windows.
+BOOL deliver(OPENFILENAMEA& record, const std::string& path)
+{
+    if (path.size() + 1 > record.nMaxFile) {
+        backend().show_failure(record, TOO_LONG);
+        return 0;
+    }
+    path.copy(record.lpstrFile, path.size());
+    record.lpstrFile[path.size()] = '\0';
+    return 1;
+}
+
+}  // namespace
+
 BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA* record)
 {
-    return backend().open_file(record);
+    std::string path;
+    return backend().open_file(*record, open_refusal, path) ? deliver(*record, path) : 0;
 }
 
 BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA* record)
 {
-    return backend().save_file(record);
+    std::string path;
+    return backend().save_file(*record, save_refusal, path) ? deliver(*record, path) : 0;
 }
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)

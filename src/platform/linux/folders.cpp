@@ -2,7 +2,6 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -36,10 +35,4 @@ bool make_folders(const char* path)
         }
     }
     return text.empty() || text.back() == '/' || make_folder(text);
-}
-
-std::string file_name_of(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash == nullptr ? path : slash + 1;
 }

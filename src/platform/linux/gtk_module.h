@@ -13,7 +13,7 @@
 
 // Raised whenever the table below changes, so that a module built from other
 // sources is refused instead of being called wrongly.
-constexpr int GTK_MODULE_INTERFACE = 1;
+constexpr int GTK_MODULE_INTERFACE = 2;
 
 struct GtkModule {
     int interface;  // GTK_MODULE_INTERFACE of the sources the module was built from

@@ -1,4 +1,5 @@
-// Telling files apart on Linux: a regular file is its device and inode
+// What a name leads to on Linux: whether anything is there, what kind of
+// file it is, and which file it is. A regular file is its device and inode
 // numbers, whatever name, link or "." step leads to it.
 #include "platform/platform.h"
 
@@ -15,7 +16,42 @@ std::string key_of(const struct stat& info)
 
 }  // namespace
 
-std::string stream_key(std::FILE* stream)
+bool path_exists(const char* path)
+{
+    struct stat info {};
+    return lstat(path, &info) == 0;
+}
+
+bool is_folder(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    errno = S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    return S_ISDIR(info.st_mode);
+}
+
+bool is_regular_file(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return true;
+    }
+    errno = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    return false;
+}
+
+bool is_stream_destination(const char* path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+std::string file_key(std::FILE* stream)
 {
     struct stat info {};
     if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -24,13 +60,7 @@ std::string stream_key(std::FILE* stream)
     return key_of(info);
 }
 
-bool same_file(std::FILE* a, std::FILE* b)
-{
-    const std::string first = stream_key(a);
-    return !first.empty() && first == stream_key(b);
-}
-
-std::string name_key(const char* path)
+std::string file_key(const char* path)
 {
     const int caller_error = errno;
     struct stat info {};

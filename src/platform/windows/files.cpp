@@ -32,19 +32,6 @@ bool is_read_only(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// The folder part of a path, as GetTempFileNameA takes it: "." for a bare
-// name, the drive for "C:name", and the root kept whole for "C:\name".
-std::string folder_of(const char* path)
-{
-    const std::string text{path};
-    const std::size_t separator = text.find_last_of("\\/");
-    if (separator == std::string::npos) {
-        return text.size() >= 2 && text[1] == ':' ? text.substr(0, 2) : ".";
-    }
-    const bool is_root = separator == 0 || (separator == 2 && text[1] == ':');
-    return text.substr(0, is_root ? separator + 1 : separator);
-}
-
 // ReplaceFileA can fail half-way: the old file has been moved aside, but the
 // new one has not taken its name. The name is free then, so a plain move
 // finishes the job.
@@ -80,17 +67,10 @@ std::FILE* stream_on(HANDLE handle)
     return stream;
 }
 
-// The full path of a name, or the name itself when it cannot be resolved.
-std::string full_name(const char* path)
-{
-    char buffer[MAX_PATH];
-    return full_path_name(path, buffer, sizeof buffer) ? std::string{buffer} : std::string{path};
-}
-
 // Attributes such as hidden or archive belong to the destination and stay
 // with it; some ReplaceFileA versions (Wine's among them) do not carry them
 // over, so they are set again afterwards. Wine's also refuses a bare file
-// name ("out.txt") as the destination, so it gets the full path.
+// name ("out.txt") as the destination, so `path` is a full path.
 bool replace_file(const std::string& temp_path, const char* path)
 {
     const DWORD attributes = GetFileAttributesA(path);
@@ -98,7 +78,7 @@ bool replace_file(const std::string& temp_path, const char* path)
         return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
     }
     const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (ReplaceFileA(full_name(path).c_str(), temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
+    if (ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
         !finish_replace(temp_path, path)) {
         return false;
     }
@@ -165,6 +145,9 @@ std::size_t read_available(std::FILE* in, char* buffer, std::size_t size)
     return std::fread(buffer, 1, size, in);
 }
 
+// The destination is taken by its full path: ReplaceFileA finds no folder
+// in a bare name such as "out.txt", and fails with "Directory name invalid".
+//
 // The temporary file is marked for deletion as soon as it is open, so that
 // Windows removes it when its handle closes, however the program ends; the
 // mark is cleared only once the file is complete. The file is written through
@@ -175,8 +158,9 @@ TempFile create_temp_beside(const char* path)
         SetLastError(ERROR_ACCESS_DENIED);
         return {};  // replacing it would get round the file's own protection
     }
+    const std::string target = full_path_of(path);
     char name[MAX_PATH];
-    if (GetTempFileNameA(folder_of(path).c_str(), "alb", 0, name) == 0) {
+    if (target.empty() || GetTempFileNameA(folder_of(target).c_str(), "alb", 0, name) == 0) {
         return {};
     }
     const HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE,
@@ -212,7 +196,8 @@ bool commit_temp(TempFile& temp, const char* path)
         SetLastError(reason);
         return false;
     }
-    return closed && replace_file(temp.path, path);
+    const std::string target = full_path_of(path);
+    return closed && !target.empty() && replace_file(temp.path, target.c_str());
 }
 
 void discard_temp(TempFile& temp)
@@ -231,18 +216,13 @@ SystemError last_system_error()
     return GetLastError();
 }
 
-// FormatMessageA speaks the user's language and ends its text in CR LF (and
-// often a full stop before it); the line end goes, the stop stays.
 SystemError out_of_memory_error()
 {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-SystemError name_too_long_error()
-{
-    return ERROR_FILENAME_EXCED_RANGE;
-}
-
+// FormatMessageA speaks the user's language and ends its text in CR LF (and
+// often a full stop before it); the line end goes, the stop stays.
 std::string describe_system_error(SystemError error)
 {
     if (error == 0) {
@@ -256,19 +236,6 @@ std::string describe_system_error(SystemError error)
         reason.pop_back();
     }
     return reason;
-}
-
-bool full_path_name(const char* name, char* buffer, std::size_t capacity)
-{
-    const DWORD length = GetFullPathNameA(name, static_cast<DWORD>(capacity), buffer, nullptr);
-    if (length == 0) {
-        return false;
-    }
-    if (length >= capacity) {  // the size it would need, NUL included
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    return true;
 }
 
 bool path_exists(const char* path)
@@ -287,18 +254,6 @@ bool is_folder(const char* path)
         return false;
     }
     return true;
-}
-
-std::string path_in_folder(const std::string& folder, const char* path)
-{
-    const std::string text{path};
-    const std::size_t separator = text.find_last_of("\\/:");
-    const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
-    const char last = folder.empty() ? '\\' : folder.back();
-    if (last == '\\' || last == '/' || last == ':') {
-        return folder + name;
-    }
-    return folder + "\\" + name;
 }
 
 // A disk file that is not a folder. A pipe is known by its name and never

@@ -57,10 +57,3 @@ bool make_folders(const char* path)
     }
     return true;
 }
-
-std::string file_name_of(const char* path)
-{
-    const std::string text{path};
-    const std::size_t separator = text.find_last_of("\\/:");
-    return separator == std::string::npos ? text : text.substr(separator + 1);
-}

@@ -80,18 +80,12 @@ std::string missing_key(const char* path)
 
 }  // namespace
 
-std::string stream_key(std::FILE* stream)
+std::string file_key(std::FILE* stream)
 {
     return key_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 
-bool same_file(std::FILE* a, std::FILE* b)
-{
-    const std::string first = stream_key(a);
-    return !first.empty() && first == stream_key(b);
-}
-
-std::string name_key(const char* path)
+std::string file_key(const char* path)
 {
     if (is_pipe_name(path)) {
         return {};

@@ -1,21 +1,18 @@
 // The progress of a conversion on Windows: a small window with the log's
-// name and a progress bar, put up once the conversion has run for half a
-// second. It runs on the conversion's own thread: its messages are handled
-// between chunks, often enough for it to paint and to be moved. It has no
-// close button and ignores Alt+F4, since stopping halfway is not offered.
+// name and a progress bar, drawn when the shared pacing says. It runs on the
+// conversion's own thread: its messages are handled at each redraw, between
+// chunks, often enough for it to paint and to be moved. It has no close
+// button and ignores Alt+F4, since stopping halfway is not offered.
 #include "platform/platform.h"
-#include "recolor/progress_channel.h"
+#include "platform/progress_display.h"
 
 #include <cstdint>
 #include <io.h>
-#include <string>
 
 namespace {
 
 constexpr char WINDOW_CLASS[] = "AlbinateProgress";
 constexpr char TITLE[] = "Convirtiendo el log";
-constexpr ULONGLONG SHOW_AFTER_MS = 500;
-constexpr ULONGLONG PUMP_EVERY_MS = 30;
 constexpr int BAR_STEPS = 1000;  // the bar's range; a log may exceed what 32 bits count
 
 // The layout in pixels at 96 dots per inch, scaled to the screen's.
@@ -26,27 +23,13 @@ constexpr int GAP = 8;
 constexpr int BAR_HEIGHT = 18;
 
 struct Progress {
-    bool running = false;
-    std::string name;
     std::uint64_t total = 0;  // 0 when the size is not known
-    ULONGLONG next_step = 0;
     HWND window = nullptr;
     HWND bar = nullptr;
     HFONT font = nullptr;
 };
 
 Progress progress;
-
-std::uint64_t size_of(std::FILE* source)
-{
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
-    LARGE_INTEGER size{};
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        GetFileSizeEx(handle, &size) == 0 || size.QuadPart < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -122,11 +105,11 @@ HWND make_frame(int client_width, int client_height)
 
 // The log's name above the bar. Without a size the bar only shows that the
 // work goes on.
-void add_contents(int dpi)
+void add_contents(const char* name, int dpi)
 {
     const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
     progress.font = message_font();
-    add_child(progress.window, "STATIC", progress.name.c_str(),
+    add_child(progress.window, "STATIC", name,
               SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, scale(MARGIN), scale(MARGIN),
               scale(INNER_WIDTH), scale(NAME_HEIGHT));
     const DWORD bar_style = progress.total > 0 ? 0 : PBS_MARQUEE;
@@ -141,8 +124,9 @@ void add_contents(int dpi)
 }
 
 // Puts the window up. False when the system would not make it.
-bool open_window()
+bool open_window(const ProgressState& state)
 {
+    progress.total = state.total;
     if (!register_class()) {
         return false;
     }
@@ -152,7 +136,7 @@ bool open_window()
     if (progress.window == nullptr) {
         return false;
     }
-    add_contents(dpi);
+    add_contents(state.name, dpi);
     ShowWindow(progress.window, SW_SHOWNORMAL);
     UpdateWindow(progress.window);
     return true;
@@ -192,37 +176,29 @@ void move_bar(std::uint64_t bytes_read)
 
 }  // namespace
 
-void progress_begin(std::FILE* source, const char* source_path)
+std::uint64_t progress_total(std::FILE* source)
 {
-    progress.running = true;
-    progress.name = file_name_of(source_path);
-    progress.total = size_of(source);
-    progress.next_step = GetTickCount64() + SHOW_AFTER_MS;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
+    LARGE_INTEGER size{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileSizeEx(handle, &size) == 0 || size.QuadPart < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-void progress_update(std::uint64_t bytes_read)
+bool draw_progress(const ProgressState& state)
 {
-    if (!progress.running) {
-        return;
+    if (progress.window == nullptr && !open_window(state)) {
+        return false;
     }
-    const ULONGLONG now = GetTickCount64();
-    if (now < progress.next_step) {
-        return;
-    }
-    progress.next_step = now + PUMP_EVERY_MS;
-    if (progress.window == nullptr && !open_window()) {
-        progress.running = false;  // no window to be had: convert without one
-        return;
-    }
-    move_bar(bytes_read);
+    move_bar(state.done);
     pump_messages();
+    return true;
 }
 
-void progress_end()
+void remove_progress()
 {
-    if (progress.window != nullptr) {
-        close_window();
-        pump_messages();  // the window leaves the screen before the message comes
-    }
-    progress.running = false;
+    close_window();
+    pump_messages();  // the window leaves the screen before the message comes
 }

@@ -6,7 +6,6 @@
 #include "session.h"
 #include "backend.h"
 
-#include <cstring>
 #include <gtk/gtk.h>
 
 namespace {
@@ -78,50 +77,21 @@ void show_message(const char* text, const char* title, GtkMessageType kind)
     settle_gtk();
 }
 
-// Puts the chosen path into the record's buffer; a path that does not fit
-// fails the dialog, as on Windows.
-BOOL deliver(OPENFILENAMEA& record, const char* path)
+void show_refusal(const OPENFILENAMEA& record, const char* reason)
 {
-    const std::size_t length = std::strlen(path);
-    if (length + 1 > record.nMaxFile) {
-        return 0;
-    }
-    std::memcpy(record.lpstrFile, path, length + 1);
-    return 1;
+    show_message(reason, record.lpstrTitle, GTK_MESSAGE_WARNING);
 }
 
-bool folder_exists(const char* path)
-{
-    gchar* folder = g_path_get_dirname(path);
-    const bool found = g_file_test(folder, G_FILE_TEST_IS_DIR) != FALSE;
-    g_free(folder);
-    return found;
-}
+// A dialog that fails once its window has closed says nothing, as a Windows
+// file dialog says nothing when its answer does not fit.
+void show_failure(const OPENFILENAMEA&, const char*) {}
 
-// The reason the open dialog refuses a chosen path, or null. GTK's chooser
-// takes any name typed into its location field, existing or not.
-const char* open_refusal(const char* path, DWORD flags)
-{
-    if (path == nullptr) {
-        return "Eso no es un archivo.";
-    }
-    if ((flags & OFN_FILEMUSTEXIST) != 0) {
-        if (!g_file_test(path, G_FILE_TEST_EXISTS)) {
-            return "No existe ese archivo.";
-        }
-        if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
-            return "Eso no es un archivo.";
-        }
-    }
-    if ((flags & OFN_PATHMUSTEXIST) != 0 && !folder_exists(path)) {
-        return "No existe esa carpeta.";
-    }
-    return nullptr;
-}
-
-// Shows a file dialog until the user cancels or picks a path the record
-// allows; a refused path is explained, and the dialog shown again.
-BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const char* accept)
+// Shows a file dialog until the user cancels or picks a path that `refusal`
+// takes; a refused path is explained, and the dialog shown again as it was.
+// GTK's chooser takes any name typed into its location field, existing or
+// not, and gives no path for a place that is not a local file.
+bool run_file_dialog(const OPENFILENAMEA& record, GtkFileChooserAction action, const char* accept,
+                     Refusal refusal, std::string& path)
 {
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(record.lpstrTitle, nullptr, action, accept, "_Cancelar");
@@ -133,19 +103,17 @@ BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const c
         gtk_file_chooser_set_do_overwrite_confirmation(
             chooser, (record.Flags & OFN_OVERWRITEPROMPT) != 0 ? TRUE : FALSE);
     }
-    BOOL chosen = 0;
+    bool chosen = false;
     while (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        gchar* path = gtk_file_chooser_get_filename(chooser);
-        const char* refusal = action == GTK_FILE_CHOOSER_ACTION_OPEN
-                                  ? open_refusal(path, record.Flags)
-                                  : (path == nullptr ? "Eso no es un archivo." : nullptr);
-        if (refusal == nullptr) {
-            chosen = deliver(record, path);
-            g_free(path);
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        path = name != nullptr ? name : "";
+        g_free(name);
+        const char* reason = refusal(record, path.c_str());
+        if (reason == nullptr) {
+            chosen = true;
             break;
         }
-        g_free(path);
-        show_message(refusal, record.lpstrTitle, GTK_MESSAGE_WARNING);
+        show_refusal(record, reason);
     }
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
     g_object_unref(dialog);
@@ -154,14 +122,14 @@ BOOL run_file_dialog(OPENFILENAMEA& record, GtkFileChooserAction action, const c
 }
 
 // The open dialog only ever accepts an existing file.
-BOOL open_file(OPENFILENAMEA* record)
+bool open_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 {
-    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir");
+    return run_file_dialog(record, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", refusal, path);
 }
 
-BOOL save_file(OPENFILENAMEA* record)
+bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 {
-    return run_file_dialog(*record, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar");
+    return run_file_dialog(record, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar", refusal, path);
 }
 
 // Closing the window counts as OK, as it does for a Windows message box with
@@ -176,6 +144,6 @@ int message_box(LPCSTR text, LPCSTR caption, UINT type)
 
 const DialogBackend& gtk_dialogs()
 {
-    static const DialogBackend backend{open_file, save_file, message_box};
+    static const DialogBackend backend{open_file, save_file, show_refusal, show_failure, message_box};
     return backend;
 }

@@ -3,7 +3,7 @@
 // It is shown only to someone at a terminal, that is when both the answers
 // and the questions go through one: a script that pipes the answers in, or
 // keeps what the program says, gets no progress line among its text.
-#include "dialogs.h"
+#include "backend.h"
 
 #include <algorithm>
 #include <cstdio>

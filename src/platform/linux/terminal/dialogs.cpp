@@ -1,0 +1,195 @@
+// Terminal stand-ins for the Windows dialogs and message box. What they show
+// goes to standard output; answers are read a line at a time from standard
+// input, edited at a terminal, plain from a pipe or a file. Paths are taken
+// as people type and paste them. The end of the input at any question counts
+// as Cancel. Which answers are taken is decided in ../dialogs.cpp; here they
+// are only asked for, and refusals shown.
+#include "answers.h"
+#include "backend.h"
+#include "line_reader.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The copy the last save question chose, for the closing message.
+std::string saved_path;
+
+// Asks `question` and reads the answer; `folder` is where Tab completes
+// names, and only answers that are paths are worth keeping in the history.
+bool ask(const std::string& question, std::string& answer, const std::string& folder = "",
+         bool path = false)
+{
+    if (!read_answer(question + " ", folder, path, answer)) {
+        std::cout << '\n';  // leave the terminal on a fresh line
+        return false;
+    }
+    return true;
+}
+
+std::string current_folder()
+{
+    std::vector<char> name(4096);
+    while (getcwd(name.data(), name.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return "/";
+        }
+        name.resize(name.size() * 2);
+    }
+    return name.data();
+}
+
+// Makes `name` absolute against the current folder, as the system resolves
+// it when the name is opened: a ".." behind a link leads out of the link's
+// target, as on the command line. A name in a folder that does not exist is
+// only made absolute, steps and all: nothing can be opened there anyway.
+std::string full_path(const std::string& name)
+{
+    const std::string resolved = full_path_of(name.c_str());
+    if (!resolved.empty()) {
+        return resolved;
+    }
+    return name.front() == '/' ? name : current_folder() + "/" + name;
+}
+
+// The full path an answer means, relative names taken in the current
+// folder, as a shell takes them; empty for an answer that holds no path at
+// all.
+std::string answered_path(const std::string& answer)
+{
+    const char* home = std::getenv("HOME");
+    const std::string path =
+        clean_path_answer(answer, home != nullptr ? home : "", [](const std::string& name) {
+            struct stat info {};
+            return !name.empty() && lstat(name.c_str(), &info) == 0;
+        });
+    return path.empty() ? path : full_path(path);
+}
+
+void show_header(const OPENFILENAMEA& record)
+{
+    std::cout << "\n== " << (record.lpstrTitle != nullptr ? record.lpstrTitle : "") << " ==\n";
+}
+
+void show_filter(const char* filter)
+{
+    if (filter == nullptr) {
+        return;
+    }
+    std::cout << "Tipos:";
+    for (const char* entry = filter; *entry != '\0';) {
+        const char* pattern = entry + std::char_traits<char>::length(entry) + 1;
+        std::cout << "  " << entry << " (" << pattern << ")";
+        entry = pattern + std::char_traits<char>::length(pattern) + 1;
+    }
+    std::cout << "\n";
+}
+
+// Asks whether the existing file at `path` may be replaced, until the answer
+// is a clear yes or no; the end of the input cancels.
+bool confirm_overwrite(const std::string& path, bool& cancelled)
+{
+    const std::string question = "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
+    std::string answer;
+    while (ask(question, answer)) {
+        const Reply reply = yes_or_no(answer);
+        if (reply != Reply::unclear) {
+            cancelled = false;
+            return reply == Reply::yes;
+        }
+        std::cout << "Responde s (sí) o n (no).\n";
+    }
+    cancelled = true;
+    return false;
+}
+
+// A refused answer, or a failed dialog, is told on a line of its own.
+void show_refusal(const OPENFILENAMEA&, const char* reason)
+{
+    std::cout << reason << "\n";
+}
+
+bool open_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
+{
+    show_header(record);
+    show_filter(record.lpstrFilter);
+    std::string answer;
+    while (ask("Archivo:", answer, current_folder(), true)) {
+        path = answered_path(answer);
+        if (path.empty()) {
+            continue;
+        }
+        if (const char* reason = refusal(record, path.c_str())) {
+            show_refusal(record, reason);
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// An empty answer takes the proposal, when there is one.
+bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
+{
+    show_header(record);
+    const std::string proposal = record.lpstrFile;
+    if (!proposal.empty()) {
+        std::cout << "Propuesta: " << proposal << "\n";
+    }
+    saved_path.clear();
+    std::string answer;
+    while (ask(proposal.empty() ? "Guardar como:" : "Guardar como (Intro acepta la propuesta):",
+               answer, current_folder(), true)) {
+        const std::string chosen = answered_path(answer);
+        if (chosen.empty() && proposal.empty()) {
+            continue;
+        }
+        path = chosen.empty() ? proposal : chosen;
+        if (const char* reason = refusal(record, path.c_str())) {
+            show_refusal(record, reason);
+            continue;
+        }
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && (record.Flags & OFN_OVERWRITEPROMPT) != 0) {
+            bool cancelled = false;
+            if (!confirm_overwrite(path, cancelled)) {
+                if (cancelled) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        saved_path = path;
+        return true;
+    }
+    return false;
+}
+
+// The closing message of a saved log ends with where its copy went, on a
+// line of its own, so that it can be copied from the terminal.
+int message_box(LPCSTR text, LPCSTR caption, UINT type)
+{
+    std::cout << "\n[" << (caption != nullptr ? caption : "") << "] "
+              << (text != nullptr ? text : "") << "\n";
+    if ((type & 0xF0U) == MB_ICONINFORMATION && !saved_path.empty()) {
+        std::cout << saved_path << "\n";
+    }
+    std::string answer;
+    ask("(Intro para cerrar)", answer);
+    return IDOK;
+}
+
+}  // namespace
+
+const DialogBackend& terminal_dialogs()
+{
+    static const DialogBackend backend{open_file, save_file, show_refusal, show_refusal, message_box};
+    return backend;
+}
