@@ -148,7 +148,7 @@ STREAMS=(
   "console_output_twin|albinate|2>err.txt|err.txt|copy"
   "console_output_exe|albinate.exe|2>err.txt|err.txt|copy"
 )
-verbose_line='in.log->-:[0-9]*bytesle.*resetsseguidosdeblanco'
+verbose_line='in.log->-:[0-9]*bytesle.*1resetseguidodeblanco'
 copy_line='unodos'
 for row in "${STREAMS[@]}"; do
   IFS='|' read -r name program redirection file shown <<<"$row"
@@ -160,7 +160,7 @@ for row in "${STREAMS[@]}"; do
     grep -q "$verbose_line" "$dir.console" || fail "no -v line on the console: $(cat "$dir.console")"
     ! grep -q "$copy_line" "$dir.console" || fail "the copy reached the console"
   else
-    grep -q "in.log -> -: .* resets seguidos de blanco" "$dir/$file" || fail "no -v line in $file"
+    grep -q "in.log -> -: .* 1 reset seguido de blanco" "$dir/$file" || fail "no -v line in $file"
     grep -q "$copy_line" "$dir.console" || fail "no copy on the console: $(cat "$dir.console")"
     ! grep -q "$verbose_line" "$dir.console" || fail "the -v line reached the console"
   fi
