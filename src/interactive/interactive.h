@@ -22,7 +22,8 @@ inline constexpr char DEST_SUFFIX[] = " (albinated).txt";
 void propose_destination_name(char (&path)[PATH_CAPACITY]);
 
 // The sentence that tells the user a Ctrl-Z cut the log short, with where it
-// stood and how many bytes behind it were left out; empty when none did.
+// stood and how many bytes behind it were left out (when they were counted);
+// empty when none did.
 std::string ctrl_z_notice(const ConvertReport& report);
 
 // One whole run. With no logs named, the user picks one in the open dialog;

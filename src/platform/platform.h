@@ -63,6 +63,10 @@ bool commit_temp(TempFile& temp, const char* path);
 // Closes, if still open, and removes a temporary file that will not be used.
 void discard_temp(TempFile& temp);
 
+// True when the stream reads or writes a regular file, not a pipe, a
+// terminal or a device.
+bool is_file_stream(std::FILE* stream);
+
 // True when both streams are open on the same file, whatever names led there.
 bool same_file(std::FILE* a, std::FILE* b);
 

@@ -377,6 +377,12 @@ void discard_temp(TempFile& temp)
     errno = reason;
 }
 
+bool is_file_stream(std::FILE* stream)
+{
+    struct stat info {};
+    return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool same_file(std::FILE* a, std::FILE* b)
 {
     struct stat first {};

@@ -272,6 +272,12 @@ void discard_temp(TempFile& temp)
 
 // The volume serial number and the file index name a file whatever path, case,
 // short name or hard link led to it.
+bool is_file_stream(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 bool same_file(std::FILE* a, std::FILE* b)
 {
     BY_HANDLE_FILE_INFORMATION first{};
