@@ -2,12 +2,12 @@
 
 #include "foreground_reset.h"
 #include "progress_channel.h"
-#include "reset_search.h"
 #include "trace_channel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // Both streams are binary on every platform; the text-mode rules of the
@@ -32,9 +32,9 @@ constexpr std::size_t CHUNK_SIZE = 64 * 1024;
 constexpr std::size_t FRAME_SIZE = 64 * 1024;
 // Bytes carried from one chunk to the next: the start of a reset, or a CR.
 constexpr std::size_t CARRIED_MAX = RESET_CODE.size() - 1;
-// Bytes are copied 16 at a time, so a copy may read and write up to 15
+// Bytes are handled in blocks of 32, so a copy may read and write up to 31
 // bytes past its end: both buffers have this much room behind them.
-constexpr std::size_t STEP = 16;
+constexpr std::size_t STEP = 32;
 // The most a chunk can grow: a line feed alone becomes a line end and the
 // next line's WHITE_CODE, 7 bytes.
 constexpr std::size_t GROWTH = LINE_END.size() + WHITE_CODE.size();
@@ -220,20 +220,47 @@ bool convert_whole_line(Input& input, Output& output, std::string& line,
     return more;
 }
 
-// Copies `size` bytes, STEP at a time: fewer instructions than a call for
-// the short pieces of a line. Both buffers have room for the overrun.
-char* copy_bytes(char* to, const char* from, std::size_t size)
-{
-    for (std::size_t done = 0; done < size; done += STEP) {
-        std::memcpy(to + done, from + done, STEP);
-    }
-    return to + size;
-}
-
 char* put_white(char* to)
 {
     std::memcpy(to, WHITE_CODE.data(), WHITE_CODE.size());
     return to + WHITE_CODE.size();
+}
+
+// Sixteen bytes compared at once, where the processor can: the compiler
+// makes each operation on a Vector one instruction there.
+constexpr std::size_t VECTOR = 16;
+using Vector = char __attribute__((vector_size(VECTOR)));
+
+// A bit for each line feed or escape byte among the VECTOR bytes at `at`,
+// the lowest for the first byte.
+unsigned vector_marks(const Vector& bytes)
+{
+    const auto marks = (bytes == LINE_FEED) | (bytes == SGR_ESCAPE);
+#if defined(__SSE2__)
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<const Vector&>(marks)));
+#else
+    // Each marked byte is all ones: gather one bit of each.
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, VECTOR);
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t GATHER = 0x0102040810204080;
+    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
+    return low | high << 8;
+#endif
+}
+
+// Copies the STEP bytes at `at` to `to` and returns a bit for each line feed
+// or escape byte among them, the lowest for the first byte.
+std::uint32_t copy_and_mark(char* to, const char* at)
+{
+    Vector first;
+    Vector second;
+    std::memcpy(&first, at, VECTOR);
+    std::memcpy(&second, at + VECTOR, VECTOR);
+    std::memcpy(to, &first, VECTOR);
+    std::memcpy(to + VECTOR, &second, VECTOR);
+    return vector_marks(first) | vector_marks(second) << VECTOR;
 }
 
 // A line being streamed: whether its WHITE_CODE is out and its bytes are
@@ -245,70 +272,161 @@ struct Streamed {
     ForegroundScan scan;
 };
 
-// The escape bytes of a chunk, found one after another as the lines reach
-// them; one search may pass over many short lines.
-struct Escapes {
-    const char* next;
-    const char* end;
-
-    void from(const char* at)
-    {
-        const void* found = std::memchr(at, RESET_CODE[0], static_cast<std::size_t>(end - at));
-        next = found != nullptr ? static_cast<const char*>(found) : end;
-    }
+// How far the stream has got in the chunk, and where its next byte goes.
+struct Place {
+    const char* at;
+    char* to;
 };
 
-// Copies the bytes from `at` to `stop` with WHITE_CODE behind every reset
-// that lies wholly in them.
-char* put_with_resets(char* to, const char* at, const char* stop, Escapes& escapes,
-                      std::uint64_t& whites)
+// Why the stream stopped: the chunk is used up, but for bytes that must
+// wait for the next one; the trace is wanted at a line's start; an escape
+// byte begins a sequence to be read when every reset counts.
+enum class Stop { chunk_end, trace, sequence };
+
+bool is_reset(const char* at)
 {
-    while (escapes.next < stop) {
-        const char* escape = escapes.next;
-        if (stop - escape >= 4 && escape[1] == RESET_CODE[1] && escape[2] == RESET_CODE[2] &&
-            escape[3] == RESET_CODE[3]) {
-            to = put_white(copy_bytes(to, at, static_cast<std::size_t>(escape + 4 - at)));
-            at = escape + 4;
+    return at[1] == RESET_CODE[1] && at[2] == RESET_CODE[2] && at[3] == RESET_CODE[3];
+}
+
+bool starts_reset(const char* at, const char* end)
+{
+    const auto room = static_cast<std::size_t>(end - at);
+    return std::memcmp(at, RESET_CODE.data(), std::min(room, RESET_CODE.size())) == 0;
+}
+
+// Ends a line at its line feed, which `out` is the place of, dropping a CR
+// before it. Unless the trace is wanted for the next line, that line's
+// WHITE_CODE follows. Returns the place behind what it wrote.
+char* end_line(char* out, const char* mark, const char* data, Streamed& line, Output& output,
+               bool& trace)
+{
+    if (mark > data && mark[-1] == CARRIAGE_RETURN) {
+        --out;  // CR LF reads as a single line feed
+    }
+    std::memcpy(out, LINE_END.data(), LINE_END.size());
+    out += LINE_END.size();
+    ++output.lines;
+    trace = trace_wanted();
+    line.in_line = !trace;
+    return trace ? out : put_white(out);
+}
+
+// Converts whole blocks of the chunk while they lie far enough from its end
+// that every reset begun in them ends in the chunk. A line feed becomes a
+// line end (and the next line's WHITE_CODE), a reset gets WHITE_CODE behind
+// it; each insertion moves the rest of the block, copied again behind it.
+// Stops early only for the trace or a sequence (the escape byte not used).
+template <bool ALL_RESETS>
+std::optional<Stop> convert_blocks(Place& place, const char* data, const char* end,
+                                   Output& output, Streamed& line)
+{
+    while (end - place.at >= static_cast<std::ptrdiff_t>(STEP + RESET_CODE.size())) {
+        std::uint32_t marks = copy_and_mark(place.to, place.at);
+        std::size_t grown = 0;  // bytes the block's output has gained so far
+        for (; marks != 0; marks &= marks - 1) {
+            const auto offset = static_cast<std::size_t>(__builtin_ctz(marks));
+            const char* mark = place.at + offset;
+            char* out = place.to + offset + grown;
+            if (*mark == LINE_FEED) {
+                bool trace = false;
+                char* behind = end_line(out, mark, data, line, output, trace);
+                if (trace) {
+                    place = {mark + 1, behind};
+                    return Stop::trace;
+                }
+                grown += static_cast<std::size_t>(behind - out) - 1;
+                std::memcpy(behind, mark + 1, STEP);
+            } else if (ALL_RESETS) {
+                place = {mark, out};
+                return Stop::sequence;
+            } else if (is_reset(mark)) {
+                std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
+                char* behind = put_white(out + RESET_CODE.size());
+                ++output.whites;
+                if (offset + RESET_CODE.size() > STEP) {
+                    place = {mark + RESET_CODE.size(), behind};
+                    grown = 0;
+                    break;
+                }
+                grown += WHITE_CODE.size();
+                std::memcpy(behind, mark + RESET_CODE.size(), STEP);
+            }
+        }
+        if (marks == 0) {
+            place.at += STEP;
+            place.to += STEP + grown;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the bytes of a sequence begun, up to its end, the line's or the
+// chunk's, with WHITE_CODE behind it when it leaves the foreground at the
+// default colour. The scan carries what it has read to the next chunk.
+void put_sequence(Place& place, const char* end, ForegroundScan& scan, std::uint64_t& whites)
+{
+    while (place.at < end && scan.stage != ScanStage::text) {
+        if (*place.at == LINE_FEED) {
+            interrupt_scan(scan);  // the line ends: no sequence goes on past it
+            return;
+        }
+        const char byte = *place.at++;
+        *place.to++ = byte;
+        if (scan.stage == ScanStage::escape) {
+            scan_after_escape(scan, byte);
+        } else if (scan_parameter(scan, byte) && scan.fore == ForegroundEffect::reset) {
+            place.to = put_white(place.to);
             ++whites;
         }
-        escapes.from(escape + 1);
     }
-    return copy_bytes(to, at, static_cast<std::size_t>(stop - at));
 }
 
-// The same for every sequence that leaves the foreground at the default
-// colour, wherever it began: the scan carries one from chunk to chunk.
-char* put_with_all_resets(char* to, const char* at, const char* stop, ForegroundScan& scan,
-                          std::uint64_t& whites)
+// The last bytes of the chunk, one at a time, as convert_blocks() would, up
+// to the bytes that must wait for the next chunk: a reset begun, or a CR that
+// a line feed may follow.
+Stop convert_tail(Place& place, const char* data, const char* end, Output& output, Streamed& line)
 {
-    const auto size = static_cast<std::size_t>(stop - at);
-    std::size_t from = 0;
-    for (std::size_t end = find_foreground_reset(scan, at, size, 0); end != std::string::npos;
-         end = find_foreground_reset(scan, at, size, from)) {
-        to = put_white(copy_bytes(to, at + from, end - from));
-        from = end;
-        ++whites;
-    }
-    return copy_bytes(to, at + from, size - from);
-}
-
-// How many bytes before `stop` must wait for the next chunk, the line going
-// on there: a CR, dropped if a line feed follows; or, for the full reset
-// alone, the 1 to 3 bytes that begin one. The escape byte opens a reset and
-// occurs nowhere else in it, so these bytes cannot belong to a whole reset.
-std::size_t undecided_at_end(const char* at, const char* stop, bool all_resets)
-{
-    if (stop > at && stop[-1] == CARRIAGE_RETURN) {
-        return 1;
-    }
-    const std::string_view bytes{at, static_cast<std::size_t>(stop - at)};
-    for (std::size_t length = all_resets ? 0 : std::min(bytes.size(), CARRIED_MAX); length > 0;
-         --length) {
-        if (bytes.substr(bytes.size() - length) == RESET_CODE.substr(0, length)) {
-            return length;
+    while (place.at < end) {
+        const char byte = *place.at;
+        if (byte == LINE_FEED) {
+            bool trace = false;
+            place.to = end_line(place.to, place.at++, data, line, output, trace);
+            if (trace) {
+                return Stop::trace;
+            }
+        } else if (byte == SGR_ESCAPE && line.all_resets) {
+            return Stop::sequence;
+        } else if (byte == SGR_ESCAPE && end - place.at < static_cast<std::ptrdiff_t>(RESET_CODE.size())) {
+            if (starts_reset(place.at, end)) {
+                return Stop::chunk_end;
+            }
+            *place.to++ = *place.at++;
+        } else if (byte == SGR_ESCAPE && is_reset(place.at)) {
+            std::memcpy(place.to, RESET_CODE.data(), RESET_CODE.size());
+            place.to = put_white(place.to + RESET_CODE.size());
+            place.at += RESET_CODE.size();
+            ++output.whites;
+        } else {
+            *place.to++ = *place.at++;
         }
     }
-    return 0;
+    if (place.at > data && place.at[-1] == CARRIAGE_RETURN) {
+        --place.at;  // dropped if a line feed follows: the next chunk tells
+        --place.to;
+    }
+    return Stop::chunk_end;
+}
+
+// Converts from the place on until the chunk is used up or stops it.
+Stop convert_from(Place& place, const char* data, const char* end, Output& output, Streamed& line)
+{
+    if (line.scan.stage != ScanStage::text) {
+        put_sequence(place, end, line.scan, output.whites);
+    }
+    const std::optional<Stop> early =
+        line.all_resets ? convert_blocks<true>(place, data, end, output, line)
+                        : convert_blocks<false>(place, data, end, output, line);
+    return early ? *early : convert_tail(place, data, end, output, line);
 }
 
 // Converts the lines of the chunk into the frame, from where the input
@@ -318,42 +436,25 @@ std::size_t undecided_at_end(const char* at, const char* stop, bool all_resets)
 bool stream_lines(Input& input, Output& output, Streamed& line)
 {
     char* const data = input.chunk.data();
-    const char* at = data + input.next;
     const char* const end = data + input.filled;
-    char* to = output.frame.data() + output.used;
-    Escapes escapes{nullptr, end};
-    escapes.from(at);
-    bool trace = false;
-    for (;;) {
+    Place place{data + input.next, output.frame.data() + output.used};
+    Stop stop = Stop::chunk_end;
+    if (!line.in_line && trace_wanted()) {
+        stop = Stop::trace;
+    } else {
         if (!line.in_line) {
-            trace = trace_wanted();
-            if (trace) {
-                break;
-            }
-            to = put_white(to);
+            place.to = put_white(place.to);
             line.in_line = true;
-            line.scan = ForegroundScan{};
+            interrupt_scan(line.scan);
         }
-        const auto* lf = static_cast<const char*>(
-            std::memchr(at, LINE_FEED, static_cast<std::size_t>(end - at)));
-        const char* stop = lf != nullptr ? lf : end;
-        const std::size_t held = lf != nullptr ? (lf > at && lf[-1] == CARRIAGE_RETURN ? 1 : 0)
-                                               : undecided_at_end(at, end, line.all_resets);
-        to = line.all_resets ? put_with_all_resets(to, at, stop - held, line.scan, output.whites)
-                             : put_with_resets(to, at, stop - held, escapes, output.whites);
-        if (lf == nullptr) {
-            at = stop - held;
-            break;
+        while ((stop = convert_from(place, data, end, output, line)) == Stop::sequence) {
+            line.scan.stage = ScanStage::escape;  // the escape byte begins it
+            *place.to++ = *place.at++;
         }
-        std::memcpy(to, LINE_END.data(), LINE_END.size());
-        to += LINE_END.size();
-        ++output.lines;
-        line.in_line = false;
-        at = lf + 1;
     }
-    input.next = static_cast<std::size_t>(at - data);
-    output.used = static_cast<std::size_t>(to - output.frame.data());
-    return trace;
+    input.next = static_cast<std::size_t>(place.at - data);
+    output.used = static_cast<std::size_t>(place.to - output.frame.data());
+    return stop == Stop::trace;
 }
 
 // The input has ended: the line being streamed ends with the bytes that
