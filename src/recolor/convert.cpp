@@ -294,6 +294,69 @@ bool starts_reset(const char* at, const char* end)
     return std::memcmp(at, RESET_CODE.data(), std::min(room, RESET_CODE.size())) == 0;
 }
 
+// The longest sequence read by read_short_sgr().
+constexpr std::size_t SHORT_SGR = 16;
+
+// What a field of an SGR sequence does to the foreground (see
+// foreground_reset.h), after what the fields before it did.
+ForegroundEffect field_effect(unsigned code, ForegroundEffect before)
+{
+    if (code == 0 || code == 39) {
+        return ForegroundEffect::reset;
+    }
+    const bool sets = (code >= 30 && code <= 37) || (code >= 90 && code <= 97);
+    return sets ? ForegroundEffect::set : before;
+}
+
+// The common SGR sequences at an escape byte, read as the scan would read
+// them but faster: at most SHORT_SGR bytes, fields of one or two digits
+// separated by ';', none of them a colour whose value follows (38, 48, 58).
+// Gives the sequence's length and whether it leaves the foreground at the
+// default colour. False for anything else, which the scan reads.
+bool read_short_sgr(const char* at, const char* end, std::size_t& length, bool& resets)
+{
+    const char* last = std::min(end, at + SHORT_SGR);
+    if (last - at < 5 || at[1] != '[') {
+        return false;
+    }
+    const auto digit = [](char byte) { return static_cast<unsigned>(byte - '0'); };
+    if (digit(at[2]) < 10 && at[3] == 'm') {  // one field of one digit, the most common
+        length = 4;
+        resets = at[2] == '0';
+        return true;
+    }
+    if (digit(at[2]) < 10 && digit(at[3]) < 10 && at[4] == 'm') {  // or of two
+        const unsigned code = digit(at[2]) * 10 + digit(at[3]);
+        length = 5;
+        resets = code == 0 || code == 39;
+        return true;
+    }
+    ForegroundEffect fore = ForegroundEffect::unchanged;
+    unsigned code = 0;
+    unsigned digits = 0;
+    for (const char* byte = at + 2; byte < last; ++byte) {
+        if (*byte >= '0' && *byte <= '9') {
+            code = code * 10 + static_cast<unsigned>(*byte - '0');
+            if (++digits > 2) {
+                return false;
+            }
+            continue;
+        }
+        if ((*byte != ';' && *byte != 'm') || code == 38 || code == 48 || code == 58) {
+            return false;
+        }
+        fore = field_effect(code, fore);
+        if (*byte == 'm') {
+            length = static_cast<std::size_t>(byte + 1 - at);
+            resets = fore == ForegroundEffect::reset;
+            return true;
+        }
+        code = 0;
+        digits = 0;
+    }
+    return false;
+}
+
 // Ends a line at its line feed, which `out` is the place of, dropping a CR
 // before it. Unless the trace is wanted for the next line, that line's
 // WHITE_CODE follows. Returns the place behind what it wrote.
@@ -337,8 +400,24 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
                 grown += static_cast<std::size_t>(behind - out) - 1;
                 std::memcpy(behind, mark + 1, STEP);
             } else if (ALL_RESETS) {
-                place = {mark, out};
-                return Stop::sequence;
+                std::size_t length = 0;
+                bool resets = false;
+                if (!read_short_sgr(mark, end, length, resets)) {
+                    place = {mark, out};
+                    return Stop::sequence;
+                }
+                if (!resets) {
+                    continue;
+                }
+                std::memcpy(out, mark, SHORT_SGR);  // it may end past the block
+                char* behind = put_white(out + length);
+                ++output.whites;
+                if (offset + length > STEP) {
+                    place = {mark + length, behind};
+                    break;
+                }
+                grown += WHITE_CODE.size();
+                std::memcpy(behind, mark + length, STEP);
             } else if (is_reset(mark)) {
                 std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
                 char* behind = put_white(out + RESET_CODE.size());
