@@ -330,4 +330,40 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"last_byte_of_a_long_log", std::string(3 * CHUNK_BYTES, 'x') + "\x1a", false, 0, 0}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
 
+// A stream is not read past a Ctrl-Z, since a pipe may never end: the
+// report says where it stood and that what followed was not counted, even
+// when the Ctrl-Z was its last byte, as nothing tells.
+const std::string* stream_bytes = nullptr;
+int stream_reads = 0;
+
+std::size_t read_stream_once(std::FILE*, char* buffer, std::size_t size)
+{
+    if (stream_reads++ > 0) {
+        return 0;
+    }
+    EXPECT_LE(stream_bytes->size(), size);
+    return stream_bytes->copy(buffer, size);
+}
+
+TEST(ConvertLogCtrlZStream, StopsReadingAtTheCtrlZ)
+{
+    for (const std::string& source : {"A\nB\x1a" "C\n"s, "A\x1a"s}) {
+        stream_bytes = &source;
+        stream_reads = 0;
+        ConvertOptions options;
+        options.read_some = read_stream_once;
+        options.count_after_ctrl_z = false;
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        trace_recorder::reset(false);
+        const ConvertReport report = convert_log(stdin, out, options);
+        std::fclose(out);
+        EXPECT_EQ(stream_reads, 1) << "read on past the Ctrl-Z";
+        EXPECT_TRUE(report.cut_by_ctrl_z);
+        EXPECT_FALSE(report.ctrl_z_rest_counted);
+        EXPECT_EQ(report.ctrl_z_offset, source.find('\x1a'));
+        EXPECT_EQ(report.bytes_after_ctrl_z, 0u);
+    }
+}
+
 }  // namespace
