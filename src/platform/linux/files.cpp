@@ -23,6 +23,16 @@ std::FILE* buffered(std::FILE* stream)
     return stream;
 }
 
+// A destination gets the conversion's own large blocks, each in one write:
+// a stream buffer would only copy them once more.
+std::FILE* unbuffered(std::FILE* stream)
+{
+    if (stream != nullptr) {
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    return stream;
+}
+
 // The path of an existing file or folder with every link, "." and ".."
 // resolved; empty, with errno set, when there is none.
 std::string resolve_existing(const char* path)
@@ -243,7 +253,7 @@ bool is_stream_destination(const char* path)
 
 std::FILE* open_stream_destination(const char* path)
 {
-    return buffered(std::fopen(path, "wb"));
+    return unbuffered(std::fopen(path, "wb"));
 }
 
 std::FILE* open_standard_input()
@@ -253,7 +263,7 @@ std::FILE* open_standard_input()
 
 std::FILE* open_standard_output()
 {
-    return stdout;
+    return unbuffered(stdout);
 }
 
 // A failed read is tried once more through the stream, which then carries
@@ -323,7 +333,7 @@ TempFile create_temp(const char* path, bool unnamed)
         return {};
     }
     const mode_t mode = exists ? (info.st_mode & 07777) : default_mode();
-    temp.stream = fchmod(fd, mode) == 0 ? buffered(fdopen(fd, "wb")) : nullptr;
+    temp.stream = fchmod(fd, mode) == 0 ? unbuffered(fdopen(fd, "wb")) : nullptr;
     if (temp.stream == nullptr) {
         const int reason = errno;
         close(fd);
