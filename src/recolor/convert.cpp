@@ -231,8 +231,10 @@ char* put_white(char* to)
 constexpr std::size_t VECTOR = 16;
 using Vector = char __attribute__((vector_size(VECTOR)));
 
-// A bit for each line feed or escape byte among the VECTOR bytes at `at`,
-// the lowest for the first byte.
+// A bit for each line feed or escape byte among the bytes, the lowest for
+// the first byte. Without the processor's instruction for it, the bits are
+// gathered with a multiplication (the processors built for are
+// little-endian).
 unsigned vector_marks(const Vector& bytes)
 {
     const auto marks = (bytes == LINE_FEED) | (bytes == SGR_ESCAPE);
