@@ -285,9 +285,10 @@ struct Place {
 // byte begins a sequence to be read when every reset counts.
 enum class Stop { chunk_end, trace, sequence };
 
+// The '0' first: it is what most other sequences differ in.
 bool is_reset(const char* at)
 {
-    return at[1] == RESET_CODE[1] && at[2] == RESET_CODE[2] && at[3] == RESET_CODE[3];
+    return at[2] == RESET_CODE[2] && at[1] == RESET_CODE[1] && at[3] == RESET_CODE[3];
 }
 
 bool starts_reset(const char* at, const char* end)
