@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,75 @@ TEST(ConvertLogFlush, EachLineReachesTheFileBeforeTheNextRead)
     std::fclose(in);
 }
 
+// What a reader of the output has when the conversion reads again, as from
+// a pipe that gives one line at a time. A stream gets every line converted
+// so far before each read, which may wait; a file only large blocks, so
+// nothing of a short log before its end. Both with the lines held whole for
+// the trace and streamed.
+struct WriteRuleCase {
+    const char* name;
+    bool push_before_read;
+    bool traced;
+};
+
+void PrintTo(const WriteRuleCase& c, std::ostream* out) { *out << c.name; }
+
+class ConvertLogWrites : public testing::TestWithParam<WriteRuleCase> {};
+
+const std::vector<std::string> PIPE_LINES = {"first" + R + "\n", "second\r\n"};
+std::size_t pipe_reads = 0;
+std::string pipe_out_path;
+std::vector<std::string> seen_at_read;  // the output file at each read
+
+std::size_t one_line_at_a_time(std::FILE*, char* buffer, std::size_t size)
+{
+    seen_at_read.push_back(test_files::read(pipe_out_path));
+    if (pipe_reads == PIPE_LINES.size()) {
+        return 0;
+    }
+    const std::string& line = PIPE_LINES[pipe_reads++];
+    EXPECT_LE(line.size(), size);
+    line.copy(buffer, line.size());
+    return line.size();
+}
+
+TEST_P(ConvertLogWrites, ReachTheOutputBeforeEachReadOnlyForAStream)
+{
+    const WriteRuleCase& c = GetParam();
+    pipe_out_path = test_files::scratch_folder() + "/out.log";
+    pipe_reads = 0;
+    seen_at_read.clear();
+    std::FILE* out = std::fopen(pipe_out_path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);  // a buffer that would hold it all
+    ConvertOptions options;
+    options.push_before_read = c.push_before_read;
+    options.read_some = one_line_at_a_time;
+    trace_recorder::reset(c.traced);
+    convert_log(stdin, out, options);  // read only through one_line_at_a_time
+    std::fclose(out);
+    const std::string first = W + "first" + R + W + "\r\n";
+    const std::string second = W + "second\r\n";
+    ASSERT_EQ(seen_at_read.size(), 3u);
+    for (std::size_t read = 1; read < seen_at_read.size(); ++read) {
+        const std::string& seen = seen_at_read[read];
+        if (c.push_before_read) {
+            EXPECT_EQ(seen.substr(0, first.size()), first) << "at read " << read;
+            EXPECT_EQ(read == 2, seen.substr(first.size(), second.size()) == second) << "at read " << read;
+        } else {
+            EXPECT_EQ(seen, "") << "at read " << read;
+        }
+    }
+    EXPECT_EQ(test_files::read(pipe_out_path), first + second + W + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertLogWrites,
+    testing::Values(WriteRuleCase{"stream", true, false}, WriteRuleCase{"file", false, false},
+                    WriteRuleCase{"stream_traced", true, true},
+                    WriteRuleCase{"file_traced", false, true}),
+    [](const testing::TestParamInfo<WriteRuleCase>& info) { return std::string{info.param.name}; });
+
 // A failing output is not looked at: the whole input is still read.
 TEST(ConvertLogFailures, UnwritableOutputStillReadsTheWholeInput)
 {
@@ -259,5 +329,41 @@ INSTANTIATE_TEST_SUITE_P(
                   CHUNK_BYTES, 3 * CHUNK_BYTES},
         CtrlZCase{"last_byte_of_a_long_log", std::string(3 * CHUNK_BYTES, 'x') + "\x1a", false, 0, 0}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
+
+// A stream is not read past a Ctrl-Z, since a pipe may never end: the
+// report says where it stood and that what followed was not counted, even
+// when the Ctrl-Z was its last byte, as nothing tells.
+const std::string* stream_bytes = nullptr;
+int stream_reads = 0;
+
+std::size_t read_stream_once(std::FILE*, char* buffer, std::size_t size)
+{
+    if (stream_reads++ > 0) {
+        return 0;
+    }
+    EXPECT_LE(stream_bytes->size(), size);
+    return stream_bytes->copy(buffer, size);
+}
+
+TEST(ConvertLogCtrlZStream, StopsReadingAtTheCtrlZ)
+{
+    for (const std::string& source : {"A\nB\x1a" "C\n"s, "A\x1a"s}) {
+        stream_bytes = &source;
+        stream_reads = 0;
+        ConvertOptions options;
+        options.read_some = read_stream_once;
+        options.count_after_ctrl_z = false;
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        trace_recorder::reset(false);
+        const ConvertReport report = convert_log(stdin, out, options);
+        std::fclose(out);
+        EXPECT_EQ(stream_reads, 1) << "read on past the Ctrl-Z";
+        EXPECT_TRUE(report.cut_by_ctrl_z);
+        EXPECT_FALSE(report.ctrl_z_rest_counted);
+        EXPECT_EQ(report.ctrl_z_offset, source.find('\x1a'));
+        EXPECT_EQ(report.bytes_after_ctrl_z, 0u);
+    }
+}
 
 }  // namespace

@@ -110,6 +110,10 @@ std::string ctrl_z_notice(const ConvertReport& report)
     if (!report.cut_by_ctrl_z) {
         return {};
     }
+    if (!report.ctrl_z_rest_counted) {
+        return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
+               "); lo que seguía no se ha copiado.";
+    }
     return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
            "); lo que seguía (" + counted(report.bytes_after_ctrl_z, "byte", "bytes") +
            ") no se ha copiado.";

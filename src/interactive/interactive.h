@@ -34,7 +34,8 @@ std::string batch_copy_name(const std::string& log_name);
 std::string counted(std::uint64_t count, const char* one, const char* many);
 
 // The sentence that tells the user a Ctrl-Z cut the log short, with where it
-// stood and how many bytes behind it were left out; empty when none did.
+// stood and how many bytes behind it were left out (when they were counted);
+// empty when none did.
 std::string ctrl_z_notice(const ConvertReport& report);
 
 // One whole run. With no logs named, the user picks one in the open dialog;

@@ -11,6 +11,16 @@ Outcome failed_now()
     return Outcome{false, last_system_error(), {}};
 }
 
+// How the copy is written: a stream as the input comes, a file in large
+// blocks, since nobody sees it before it takes its name. Only a log that is a
+// file is read past a Ctrl-Z to count what follows: a pipe may never end.
+ConvertOptions writing(ConvertOptions options, std::FILE* source, bool to_stream)
+{
+    options.push_before_read = to_stream;
+    options.count_after_ctrl_z = is_file_stream(source);
+    return options;
+}
+
 // Converts and pushes every byte to the output, which stays open. A failure
 // during the conversion ends it at once, so its reason is still the latest
 // one; it is taken before any other call can replace it. Running out of
@@ -45,7 +55,7 @@ Outcome save_as_file(std::FILE* source, const char* path, const ConvertOptions& 
         std::fclose(source);
         return outcome;
     }
-    Outcome outcome = convert(source, temp.stream, options);
+    Outcome outcome = convert(source, temp.stream, writing(options, source, false));
     std::fclose(source);  // before the source itself may be replaced
     if (outcome.saved && !commit_temp(temp, path)) {
         outcome = failed_now();
@@ -63,7 +73,7 @@ Outcome convert_unless_same(std::FILE* source, std::FILE* out, const ConvertOpti
     if (same_file(source, out)) {
         return Outcome{false, LOG_IS_DESTINATION, {}};
     }
-    return convert(source, out, options);
+    return convert(source, out, writing(options, source, true));
 }
 
 // A device or a pipe is written as it goes.

@@ -70,14 +70,6 @@ std::FILE* open_named_log(const std::string& name, ConvertOptions& convert)
     return is_regular_file(name.c_str()) ? open_source(name.c_str()) : nullptr;
 }
 
-// A file is written in large blocks: nobody sees it before it takes its
-// name. A pipe or a device gets each line as soon as it is converted.
-ConvertOptions for_destination(ConvertOptions options, const std::string& destination)
-{
-    options.flush_each_line = is_stream_destination(destination.c_str());
-    return options;
-}
-
 int convert_to_output(const Options& options)
 {
     const std::string& log = options.logs.front();
@@ -93,12 +85,10 @@ int convert_to_output(const Options& options)
         return report_failure(log, UNOPENED_TEXT, unopened_reason());
     }
     if (options.output == STANDARD_STREAM) {
-        convert.flush_each_line = true;
         return finish(log, options.output, save_to_open_stream(source, open_standard_output(), convert),
                       options.verbose);
     }
-    const ConvertOptions chosen = for_destination(convert, options.output);
-    return finish(log, options.output, save_converted(source, options.output.c_str(), chosen),
+    return finish(log, options.output, save_converted(source, options.output.c_str(), convert),
                   options.verbose);
 }
 
@@ -147,7 +137,7 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
         say(log + ": ya existe «" + destination + "»; no se reemplaza");
         return 0;
     }
-    const Outcome outcome = save_converted(source, destination.c_str(), for_destination(convert, destination));
+    const Outcome outcome = save_converted(source, destination.c_str(), convert);
     if (outcome.saved) {
         written.insert(file_key(destination.c_str()));  // the copy is there now
     }

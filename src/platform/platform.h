@@ -73,6 +73,13 @@ void discard_temp(TempFile& temp);
 // device, a closed stream).
 std::string file_key(std::FILE* stream);
 
+// True when the stream reads or writes a regular file, not a pipe, a
+// terminal or a device.
+inline bool is_file_stream(std::FILE* stream)
+{
+    return !file_key(stream).empty();
+}
+
 // What tells apart the file that opening `path` for writing would reach: the
 // key of a regular file there (links followed, case ignored where the system
 // ignores it); for a name with nothing there yet, its folder's key and the

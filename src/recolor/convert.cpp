@@ -2,12 +2,12 @@
 
 #include "foreground_reset.h"
 #include "progress_channel.h"
-#include "reset_search.h"
 #include "trace_channel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // Both streams are binary on every platform; the text-mode rules of the
@@ -15,9 +15,11 @@
 // same bytes.
 //
 // A line is held whole only when someone receives the trace, which shows it
-// whole at every insertion. Otherwise it streams from the input to the output
-// a chunk at a time, so that a line of any length converts in the memory of a
-// chunk and a frame.
+// whole at every insertion. Otherwise the lines of a chunk are converted
+// straight from the chunk into the output frame, a chunk at a time, so that a
+// line of any length converts in the memory of a chunk and a frame. The few
+// bytes at the end of a chunk that cannot be told yet (a reset begun, a CR
+// that a line feed may follow) are carried to the front of the next one.
 namespace {
 
 constexpr char LINE_FEED = '\n';
@@ -25,7 +27,19 @@ constexpr char CARRIAGE_RETURN = '\r';
 constexpr char CTRL_Z = '\x1a';  // text mode reads it as the end of the file
 constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+// The output goes out once this much has gathered, and before each read of
+// the input when it is read as it comes.
 constexpr std::size_t FRAME_SIZE = 64 * 1024;
+// Bytes carried from one chunk to the next: the start of a reset, or a CR.
+constexpr std::size_t CARRIED_MAX = RESET_CODE.size() - 1;
+// Bytes are handled in blocks of 32, so a copy may read and write up to 31
+// bytes past its end: both buffers have this much room behind them.
+constexpr std::size_t STEP = 32;
+// The most a chunk can grow: a line feed alone becomes a line end and the
+// next line's WHITE_CODE, 7 bytes.
+constexpr std::size_t GROWTH = LINE_END.size() + WHITE_CODE.size();
+constexpr std::size_t FRAME_CAPACITY =
+    FRAME_SIZE + GROWTH * (CARRIED_MAX + CHUNK_SIZE) + WHITE_CODE.size() + STEP;
 
 // Where a Ctrl-Z ended the input, and how many bytes behind it were left
 // out of the copy.
@@ -47,25 +61,34 @@ struct Input {
     CtrlZ ctrl_z;
 };
 
+// The output as it is put together: lines gather in the frame, which goes
+// out a frame at a time, and before each read when the output is a stream.
+struct Output {
+    std::FILE* stream;
+    std::vector<char> frame;
+    std::size_t used;
+    bool push_before_read;
+    std::uint64_t lines;   // ended so far
+    std::uint64_t whites;  // WHITE_CODEs put behind resets so far
+};
+
 std::size_t read_whole_chunk(std::FILE* in, char* buffer, std::size_t size)
 {
     return std::fread(buffer, 1, size, in);
 }
 
-// Notes a Ctrl-Z found `kept` bytes into the chunk just read, with the bytes
-// behind it in the chunk; those further on are counted once the copy is
+// Notes a Ctrl-Z found `kept` bytes into the `got` bytes just read, with
+// the bytes behind it there; those further on are counted once the copy is
 // written (see count_after_ctrl_z).
-void note_ctrl_z(Input& input, std::size_t kept)
+void note_ctrl_z(Input& input, std::size_t got, std::size_t kept)
 {
     input.ctrl_z.found = true;
-    input.ctrl_z.offset = input.bytes_read - input.filled + kept;
-    input.ctrl_z.bytes_after = input.filled - kept - 1;
+    input.ctrl_z.offset = input.bytes_read - got + kept;
+    input.ctrl_z.bytes_after = got - kept - 1;
 }
 
-// Counts what follows a Ctrl-Z to the end of the input, so that the user can
-// be told how much the copy left out. It runs after the last line is
-// written, so that a reader of the output never waits for the rest of a
-// pipe.
+// Counts what follows a Ctrl-Z to the end of a file, so that the user can be
+// told how much the copy left out. It runs after the last line is written.
 void count_after_ctrl_z(Input& input)
 {
     std::vector<char>& rest = input.chunk;  // the copy is done with it
@@ -75,37 +98,83 @@ void count_after_ctrl_z(Input& input)
     std::clearerr(input.stream);  // a failure there touches nothing the copy holds
 }
 
-// A read error counts as the end of the input, as the C runtime reports it.
-// A Ctrl-Z ends the input too: the chunk is cut short there, so that lines
-// never need to look for it.
+// Reads the next chunk, behind the bytes of the current one not used yet,
+// which move to the front. False when nothing more came: the end, a read
+// error (which counts as the end, as the C runtime reports it) or a Ctrl-Z,
+// where the input ends too. The chunk is cut short at a Ctrl-Z, so that
+// lines never need to look for it.
 bool refill(Input& input)
 {
     if (input.ended) {
         return false;
     }
-    char* data = input.chunk.data();
-    input.filled = input.read_some(input.stream, data, input.chunk.size());
+    char* const data = input.chunk.data();
+    const std::size_t carried = input.filled - input.next;
+    std::memmove(data, data + input.next, carried);
+    const std::size_t got = input.read_some(input.stream, data + carried, CHUNK_SIZE);
     input.next = 0;
-    input.ended = input.filled == 0;
-    if (input.filled > 0) {
-        input.bytes_read += input.filled;
-        progress_update(input.bytes_read);
+    input.filled = carried + got;
+    input.ended = got == 0;
+    if (got == 0) {
+        return false;
     }
-    if (const void* stop = std::memchr(data, CTRL_Z, input.filled)) {
-        const auto kept = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
-        note_ctrl_z(input, kept);
-        input.filled = kept;
+    input.bytes_read += got;
+    progress_update(input.bytes_read);
+    if (const void* stop = std::memchr(data + carried, CTRL_Z, got)) {
+        const auto kept = static_cast<std::size_t>(static_cast<const char*>(stop) - data) - carried;
+        note_ctrl_z(input, got, kept);
+        input.filled = carried + kept;
         input.ended = true;
+        return kept > 0;
     }
-    return input.filled > 0;
+    return true;
+}
+
+// Writes what the frame holds.
+void spill(Output& output)
+{
+    if (output.used > 0) {
+        std::fwrite(output.frame.data(), 1, output.used, output.stream);
+        output.used = 0;
+    }
+}
+
+// Before a read, which may wait for the input: a stream gets every line
+// converted so far, so that its reader never waits on the input's pauses;
+// a file only whole frames. False once a write has failed: the copy ends
+// there, with the system's reason for it still the latest.
+bool read_more(Input& input, Output& output)
+{
+    if (output.push_before_read) {
+        spill(output);
+        std::fflush(output.stream);
+    } else if (output.used >= FRAME_SIZE) {
+        spill(output);
+    }
+    return std::ferror(output.stream) == 0 && refill(input);
+}
+
+// Puts a piece at the end of the frame; one larger than the frame's room
+// goes straight through.
+void put(Output& output, std::string_view piece)
+{
+    if (piece.size() > FRAME_SIZE - std::min(output.used, FRAME_SIZE)) {
+        spill(output);
+        if (piece.size() >= FRAME_SIZE) {
+            std::fwrite(piece.data(), 1, piece.size(), output.stream);
+            return;
+        }
+    }
+    std::memcpy(output.frame.data() + output.used, piece.data(), piece.size());
+    output.used += piece.size();
 }
 
 // The unread part of the current line within the chunk, up to its line feed
 // if the chunk holds it, which is then used up too. False at the end of the
 // input.
-bool take_segment(Input& input, std::string_view& segment, bool& line_fed)
+bool take_segment(Input& input, Output& output, std::string_view& segment, bool& line_fed)
 {
-    if (input.next == input.filled && !refill(input)) {
+    if (input.next == input.filled && !read_more(input, output)) {
         return false;
     }
     const char* begin = input.chunk.data() + input.next;
@@ -119,11 +188,11 @@ bool take_segment(Input& input, std::string_view& segment, bool& line_fed)
 
 // Reads one line into `line`, without its line end. True when a line feed
 // ended it, so that another line follows; false at the end of the input.
-bool read_line(Input& input, std::string& line)
+bool read_line(Input& input, Output& output, std::string& line)
 {
     std::string_view segment;
     bool line_fed = false;
-    while (take_segment(input, segment, line_fed)) {
+    while (take_segment(input, output, segment, line_fed)) {
         line.append(segment.data(), segment.size());
         if (line_fed) {
             if (!line.empty() && line.back() == CARRIAGE_RETURN) {
@@ -135,202 +204,352 @@ bool read_line(Input& input, std::string& line)
     return false;
 }
 
-// The output line as it is put together. Its pieces gather in the frame, so
-// that a line that fits reaches the stream in a single write; a longer line
-// goes out a frame at a time, and a piece as large as the frame goes
-// straight through.
-struct Output {
-    std::FILE* stream;
-    std::vector<char> frame;
-    std::size_t used;
-    bool flush_each_line;
-    std::uint64_t lines;   // ended so far
-    std::uint64_t whites;  // WHITE_CODEs put behind resets so far
-};
-
-void spill(Output& output)
-{
-    if (output.used > 0) {
-        std::fwrite(output.frame.data(), 1, output.used, output.stream);
-        output.used = 0;
-    }
-}
-
-void put(Output& output, std::string_view piece)
-{
-    if (piece.size() > output.frame.size() - output.used) {
-        spill(output);
-        if (piece.size() >= output.frame.size()) {
-            std::fwrite(piece.data(), 1, piece.size(), output.stream);
-            return;
-        }
-    }
-    std::memcpy(output.frame.data() + output.used, piece.data(), piece.size());
-    output.used += piece.size();
-}
-
-// Ends the line. Flushed, the output holds every line written so far;
-// otherwise lines gather in the frame and go out a frame at a time.
-void end_line(Output& output)
-{
-    put(output, LINE_END);
-    ++output.lines;
-    if (output.flush_each_line) {
-        spill(output);
-        std::fflush(output.stream);
-    }
-}
-
-// WHITE_CODE behind a reset, counted.
-void put_white(Output& output)
-{
-    put(output, WHITE_CODE);
-    ++output.whites;
-}
-
 // A line held whole: read, recoloured and traced, then written.
 bool convert_whole_line(Input& input, Output& output, std::string& line,
                         const ConvertOptions& options)
 {
     line.clear();
-    const bool more = read_line(input, line);
+    const bool more = read_line(input, output, line);
     const std::size_t read = line.size();
     recolor_line(line, options);
     output.whites += (line.size() - read) / WHITE_CODE.size();
     put(output, WHITE_CODE);
     put(output, line);
-    end_line(output);
+    put(output, LINE_END);
+    ++output.lines;
     return more;
 }
 
-// What a streaming line carries from one segment to the next: how many bytes
-// of a reset the output so far ends with, since a reset may be split across
-// two chunks, or, when every reset counts, how much of a sequence has been
-// read; and whether a CR ended the last segment, since it is dropped if the
-// next byte is a line feed.
-struct Carry {
+char* put_white(char* to)
+{
+    std::memcpy(to, WHITE_CODE.data(), WHITE_CODE.size());
+    return to + WHITE_CODE.size();
+}
+
+// Sixteen bytes compared at once, where the processor can: the compiler
+// makes each operation on a Vector one instruction there.
+constexpr std::size_t VECTOR = 16;
+using Vector = char __attribute__((vector_size(VECTOR)));
+
+// A bit for each line feed or escape byte among the bytes, the lowest for
+// the first byte. Without the processor's instruction for it, the bits are
+// gathered with a multiplication (the processors built for are
+// little-endian).
+unsigned vector_marks(const Vector& bytes)
+{
+    const auto marks = (bytes == LINE_FEED) | (bytes == SGR_ESCAPE);
+#if defined(__SSE2__)
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<const Vector&>(marks)));
+#else
+    // Each marked byte is all ones: gather one bit of each.
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, VECTOR);
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t GATHER = 0x0102040810204080;
+    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
+    return low | high << 8;
+#endif
+}
+
+// Copies the STEP bytes at `at` to `to` and returns a bit for each line feed
+// or escape byte among them, the lowest for the first byte.
+std::uint32_t copy_and_mark(char* to, const char* at)
+{
+    Vector first;
+    Vector second;
+    std::memcpy(&first, at, VECTOR);
+    std::memcpy(&second, at + VECTOR, VECTOR);
+    std::memcpy(to, &first, VECTOR);
+    std::memcpy(to + VECTOR, &second, VECTOR);
+    return vector_marks(first) | vector_marks(second) << VECTOR;
+}
+
+// A line being streamed: whether its WHITE_CODE is out and its bytes are
+// coming, and, when every reset counts, how much of a sequence has been read
+// when a chunk ended inside it.
+struct Streamed {
     bool all_resets;
-    std::size_t reset_begun;
+    bool in_line;
     ForegroundScan scan;
-    bool cr_held;
 };
 
-// Puts the bytes out with WHITE_CODE behind every reset that lies wholly in
-// them.
-void put_recoloured(Output& output, std::string_view bytes)
+// How far the stream has got in the chunk, and where its next byte goes.
+struct Place {
+    const char* at;
+    char* to;
+};
+
+// Why the stream stopped: the chunk is used up, but for bytes that must
+// wait for the next one; the trace is wanted at a line's start; an escape
+// byte begins a sequence to be read when every reset counts.
+enum class Stop { chunk_end, trace, sequence };
+
+// The '0' first: it is what most other sequences differ in.
+bool is_reset(const char* at)
 {
-    std::size_t from = 0;
-    for (std::size_t at = find_reset(bytes.data(), bytes.size(), from); at < bytes.size();
-         at = find_reset(bytes.data(), bytes.size(), from)) {
-        const std::size_t end = at + RESET_CODE.size();
-        put(output, bytes.substr(from, end - from));
-        put_white(output);
-        from = end;
-    }
-    put(output, bytes.substr(from));
+    return at[2] == RESET_CODE[2] && at[1] == RESET_CODE[1] && at[3] == RESET_CODE[3];
 }
 
-// Puts the bytes out with WHITE_CODE behind every sequence that leaves the
-// foreground at the default colour and ends in them, wherever it began.
-void put_recoloured_all(Output& output, ForegroundScan& scan, std::string_view bytes)
+bool starts_reset(const char* at, const char* end)
 {
-    std::size_t from = 0;
-    for (std::size_t end = find_foreground_reset(scan, bytes.data(), bytes.size(), from);
-         end != std::string::npos;
-         end = find_foreground_reset(scan, bytes.data(), bytes.size(), from)) {
-        put(output, bytes.substr(from, end - from));
-        put_white(output);
-        from = end;
-    }
-    put(output, bytes.substr(from));
+    const auto room = static_cast<std::size_t>(end - at);
+    return std::memcmp(at, RESET_CODE.data(), std::min(room, RESET_CODE.size())) == 0;
 }
 
-// How many bytes at the end of `bytes` begin a reset, from 0 to 3. The
-// escape byte opens a reset and occurs nowhere else in it, so these bytes
-// cannot belong to a whole reset.
-std::size_t reset_begun_at_end(std::string_view bytes)
+// The longest sequence read by read_short_sgr().
+constexpr std::size_t SHORT_SGR = 16;
+
+// What a field of an SGR sequence does to the foreground (see
+// foreground_reset.h), after what the fields before it did.
+ForegroundEffect field_effect(unsigned code, ForegroundEffect before)
 {
-    for (std::size_t length = std::min(bytes.size(), RESET_CODE.size() - 1); length > 0; --length) {
-        if (bytes.substr(bytes.size() - length) == RESET_CODE.substr(0, length)) {
-            return length;
-        }
+    if (code == 0 || code == 39) {
+        return ForegroundEffect::reset;
     }
-    return 0;
+    const bool sets = (code >= 30 && code <= 37) || (code >= 90 && code <= 97);
+    return sets ? ForegroundEffect::set : before;
 }
 
-// Puts out the first bytes of `bytes` that continue a reset begun in the
-// last segment, with WHITE_CODE behind them when they complete it. Returns
-// how many bytes it used: none when they do not continue the reset.
-std::size_t finish_split_reset(Output& output, Carry& carry, std::string_view bytes)
+// The common SGR sequences at an escape byte, read as the scan would read
+// them but faster: at most SHORT_SGR bytes, fields of one or two digits
+// separated by ';', none of them a colour whose value follows (38, 48, 58).
+// Gives the sequence's length and whether it leaves the foreground at the
+// default colour. False for anything else, which the scan reads.
+bool read_short_sgr(const char* at, const char* end, std::size_t& length, bool& resets)
 {
-    const std::string_view rest = RESET_CODE.substr(carry.reset_begun);
-    const std::string_view seen = bytes.substr(0, rest.size());
-    if (seen != rest.substr(0, seen.size())) {
-        carry.reset_begun = 0;
-        return 0;
+    const char* last = std::min(end, at + SHORT_SGR);
+    if (last - at < 5 || at[1] != '[') {
+        return false;
     }
-    put(output, seen);
-    if (seen.size() < rest.size()) {
-        carry.reset_begun += seen.size();  // the segment ends before the reset does
-        return seen.size();
+    const auto digit = [](char byte) { return static_cast<unsigned>(byte - '0'); };
+    if (digit(at[2]) < 10 && at[3] == 'm') {  // one field of one digit, the most common
+        length = 4;
+        resets = at[2] == '0';
+        return true;
     }
-    put_white(output);
-    carry.reset_begun = 0;
-    return seen.size();
-}
-
-// Puts out one segment of a streaming line, its line end already cut off.
-void put_segment(Output& output, Carry& carry, std::string_view segment)
-{
-    if (carry.all_resets) {
-        put_recoloured_all(output, carry.scan, segment);
-        return;
+    if (digit(at[2]) < 10 && digit(at[3]) < 10 && at[4] == 'm') {  // or of two
+        const unsigned code = digit(at[2]) * 10 + digit(at[3]);
+        length = 5;
+        resets = code == 0 || code == 39;
+        return true;
     }
-    std::size_t used = 0;
-    if (carry.reset_begun > 0) {
-        used = finish_split_reset(output, carry, segment);
-        if (used == segment.size()) {
-            return;
+    ForegroundEffect fore = ForegroundEffect::unchanged;
+    unsigned code = 0;
+    unsigned digits = 0;
+    for (const char* byte = at + 2; byte < last; ++byte) {
+        if (*byte >= '0' && *byte <= '9') {
+            code = code * 10 + static_cast<unsigned>(*byte - '0');
+            if (++digits > 2) {
+                return false;
+            }
+            continue;
         }
-    }
-    const std::string_view bytes = segment.substr(used);
-    put_recoloured(output, bytes);
-    carry.reset_begun = reset_begun_at_end(bytes);
-}
-
-// A line streamed from the input to the output, never held whole: each
-// segment is recoloured and put out as it is read. True when a line feed
-// ended it, so that another line follows; false at the end of the input.
-bool stream_line(Input& input, Output& output, const ConvertOptions& options)
-{
-    put(output, WHITE_CODE);
-    Carry carry{options.all_resets, 0, ForegroundScan{}, false};
-    std::string_view segment;
-    bool line_fed = false;
-    while (take_segment(input, segment, line_fed)) {
-        if (carry.cr_held && !(line_fed && segment.empty())) {
-            put(output, {&CARRIAGE_RETURN, 1});  // no line feed behind it: an ordinary byte
-            carry.reset_begun = 0;
-            interrupt_scan(carry.scan);
+        if ((*byte != ';' && *byte != 'm') || code == 38 || code == 48 || code == 58) {
+            return false;
         }
-        carry.cr_held = !segment.empty() && segment.back() == CARRIAGE_RETURN;
-        if (carry.cr_held) {
-            segment.remove_suffix(1);  // dropped before a line feed, kept otherwise
-        }
-        put_segment(output, carry, segment);
-        if (std::ferror(output.stream) != 0) {
-            return false;  // no use reading the rest of a line that cannot be written
-        }
-        if (line_fed) {
-            end_line(output);
+        fore = field_effect(code, fore);
+        if (*byte == 'm') {
+            length = static_cast<std::size_t>(byte + 1 - at);
+            resets = fore == ForegroundEffect::reset;
             return true;
         }
+        code = 0;
+        digits = 0;
     }
-    if (carry.cr_held) {
-        put(output, {&CARRIAGE_RETURN, 1});  // the input ended right behind it
-    }
-    end_line(output);
     return false;
+}
+
+// Ends a line at its line feed, which `out` is the place of, dropping a CR
+// before it. Unless the trace is wanted for the next line, that line's
+// WHITE_CODE follows. Returns the place behind what it wrote.
+char* end_line(char* out, const char* mark, const char* data, Streamed& line, Output& output,
+               bool& trace)
+{
+    if (mark > data && mark[-1] == CARRIAGE_RETURN) {
+        --out;  // CR LF reads as a single line feed
+    }
+    std::memcpy(out, LINE_END.data(), LINE_END.size());
+    out += LINE_END.size();
+    ++output.lines;
+    trace = trace_wanted();
+    line.in_line = !trace;
+    return trace ? out : put_white(out);
+}
+
+// Converts whole blocks of the chunk while they lie far enough from its end
+// that every reset begun in them ends in the chunk. A line feed becomes a
+// line end (and the next line's WHITE_CODE), a reset gets WHITE_CODE behind
+// it; each insertion moves the rest of the block, copied again behind it.
+// Stops early only for the trace or a sequence (the escape byte not used).
+template <bool ALL_RESETS>
+std::optional<Stop> convert_blocks(Place& place, const char* data, const char* end,
+                                   Output& output, Streamed& line)
+{
+    while (end - place.at >= static_cast<std::ptrdiff_t>(STEP + RESET_CODE.size())) {
+        std::uint32_t marks = copy_and_mark(place.to, place.at);
+        std::size_t grown = 0;  // bytes the block's output has gained so far
+        for (; marks != 0; marks &= marks - 1) {
+            const auto offset = static_cast<std::size_t>(__builtin_ctz(marks));
+            const char* mark = place.at + offset;
+            char* out = place.to + offset + grown;
+            if (*mark == LINE_FEED) {
+                bool trace = false;
+                char* behind = end_line(out, mark, data, line, output, trace);
+                if (trace) {
+                    place = {mark + 1, behind};
+                    return Stop::trace;
+                }
+                grown += static_cast<std::size_t>(behind - out) - 1;
+                std::memcpy(behind, mark + 1, STEP);
+            } else if (ALL_RESETS) {
+                std::size_t length = 0;
+                bool resets = false;
+                if (!read_short_sgr(mark, end, length, resets)) {
+                    place = {mark, out};
+                    return Stop::sequence;
+                }
+                if (!resets) {
+                    continue;
+                }
+                std::memcpy(out, mark, SHORT_SGR);  // it may end past the block
+                char* behind = put_white(out + length);
+                ++output.whites;
+                if (offset + length > STEP) {
+                    place = {mark + length, behind};
+                    break;
+                }
+                grown += WHITE_CODE.size();
+                std::memcpy(behind, mark + length, STEP);
+            } else if (is_reset(mark)) {
+                std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
+                char* behind = put_white(out + RESET_CODE.size());
+                ++output.whites;
+                if (offset + RESET_CODE.size() > STEP) {
+                    place = {mark + RESET_CODE.size(), behind};
+                    grown = 0;
+                    break;
+                }
+                grown += WHITE_CODE.size();
+                std::memcpy(behind, mark + RESET_CODE.size(), STEP);
+            }
+        }
+        if (marks == 0) {
+            place.at += STEP;
+            place.to += STEP + grown;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the bytes of a sequence begun, up to its end, the line's or the
+// chunk's, with WHITE_CODE behind it when it leaves the foreground at the
+// default colour. The scan carries what it has read to the next chunk.
+void put_sequence(Place& place, const char* end, ForegroundScan& scan, std::uint64_t& whites)
+{
+    while (place.at < end && scan.stage != ScanStage::text) {
+        if (*place.at == LINE_FEED) {
+            interrupt_scan(scan);  // the line ends: no sequence goes on past it
+            return;
+        }
+        const char byte = *place.at++;
+        *place.to++ = byte;
+        if (scan.stage == ScanStage::escape) {
+            scan_after_escape(scan, byte);
+        } else if (scan_parameter(scan, byte) && scan.fore == ForegroundEffect::reset) {
+            place.to = put_white(place.to);
+            ++whites;
+        }
+    }
+}
+
+// The last bytes of the chunk, one at a time, as convert_blocks() would, up
+// to the bytes that must wait for the next chunk: a reset begun, or a CR that
+// a line feed may follow.
+Stop convert_tail(Place& place, const char* data, const char* end, Output& output, Streamed& line)
+{
+    while (place.at < end) {
+        const char byte = *place.at;
+        if (byte == LINE_FEED) {
+            bool trace = false;
+            place.to = end_line(place.to, place.at++, data, line, output, trace);
+            if (trace) {
+                return Stop::trace;
+            }
+        } else if (byte == SGR_ESCAPE && line.all_resets) {
+            return Stop::sequence;
+        } else if (byte == SGR_ESCAPE && end - place.at < static_cast<std::ptrdiff_t>(RESET_CODE.size())) {
+            if (starts_reset(place.at, end)) {
+                return Stop::chunk_end;
+            }
+            *place.to++ = *place.at++;
+        } else if (byte == SGR_ESCAPE && is_reset(place.at)) {
+            std::memcpy(place.to, RESET_CODE.data(), RESET_CODE.size());
+            place.to = put_white(place.to + RESET_CODE.size());
+            place.at += RESET_CODE.size();
+            ++output.whites;
+        } else {
+            *place.to++ = *place.at++;
+        }
+    }
+    if (place.at > data && place.at[-1] == CARRIAGE_RETURN) {
+        --place.at;  // dropped if a line feed follows: the next chunk tells
+        --place.to;
+    }
+    return Stop::chunk_end;
+}
+
+// Converts from the place on until the chunk is used up or stops it.
+Stop convert_from(Place& place, const char* data, const char* end, Output& output, Streamed& line)
+{
+    if (line.scan.stage != ScanStage::text) {
+        put_sequence(place, end, line.scan, output.whites);
+    }
+    const std::optional<Stop> early =
+        line.all_resets ? convert_blocks<true>(place, data, end, output, line)
+                        : convert_blocks<false>(place, data, end, output, line);
+    return early ? *early : convert_tail(place, data, end, output, line);
+}
+
+// Converts the lines of the chunk into the frame, from where the input
+// stands on, as long as nobody receives the trace. Stops at the start of a
+// line when the trace is wanted there (true), or at the end of the chunk,
+// leaving unused only the bytes that must wait for the next one (false).
+bool stream_lines(Input& input, Output& output, Streamed& line)
+{
+    char* const data = input.chunk.data();
+    const char* const end = data + input.filled;
+    Place place{data + input.next, output.frame.data() + output.used};
+    Stop stop = Stop::chunk_end;
+    if (!line.in_line && trace_wanted()) {
+        stop = Stop::trace;
+    } else {
+        if (!line.in_line) {
+            place.to = put_white(place.to);
+            line.in_line = true;
+            interrupt_scan(line.scan);
+        }
+        while ((stop = convert_from(place, data, end, output, line)) == Stop::sequence) {
+            line.scan.stage = ScanStage::escape;  // the escape byte begins it
+            *place.to++ = *place.at++;
+        }
+    }
+    input.next = static_cast<std::size_t>(place.at - data);
+    output.used = static_cast<std::size_t>(place.to - output.frame.data());
+    return stop == Stop::trace;
+}
+
+// The input has ended: the line being streamed ends with the bytes that
+// waited for more, or an empty last line follows the last line feed.
+void end_streamed_line(Input& input, Output& output, Streamed& line)
+{
+    if (!line.in_line) {
+        put(output, WHITE_CODE);
+    }
+    put(output, {input.chunk.data() + input.next, input.filled - input.next});
+    input.next = input.filled;
+    put(output, LINE_END);
+    ++output.lines;
 }
 
 // Converts every line, until the input ends or a write fails. Whether the
@@ -338,12 +557,19 @@ bool stream_line(Input& input, Output& output, const ConvertOptions& options)
 // during a long log.
 void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 {
-    std::string line;
-    bool more = true;
-    while (more) {
-        more = trace_wanted() ? convert_whole_line(input, output, line, options)
-                              : stream_line(input, output, options);
-        more = more && std::ferror(output.stream) == 0;  // a failed write ends the run, its reason still fresh
+    std::string whole;
+    Streamed line{options.all_resets, false, ForegroundScan{}};
+    for (;;) {
+        if (stream_lines(input, output, line)) {
+            if (!convert_whole_line(input, output, whole, options)) {
+                return;
+            }
+        } else if (!read_more(input, output)) {
+            if (std::ferror(output.stream) == 0) {
+                end_streamed_line(input, output, line);
+            }
+            return;
+        }
     }
 }
 
@@ -352,10 +578,10 @@ void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options)
 {
     ConvertReport report;
-    Input input{in, std::vector<char>(CHUNK_SIZE), 0, 0, false, 0,
+    Input input{in, std::vector<char>(CARRIED_MAX + CHUNK_SIZE + STEP), 0, 0, false, 0,
                 options.read_some != nullptr ? options.read_some : read_whole_chunk,
                 CtrlZ{false, 0, 0}};
-    Output output{out, std::vector<char>(FRAME_SIZE), 0, options.flush_each_line, 0, 0};
+    Output output{out, std::vector<char>(FRAME_CAPACITY), 0, options.push_before_read, 0, 0};
     try {
         convert_lines(input, output, options);
     } catch (...) {
@@ -363,19 +589,28 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
         throw;
     }
     trace_finish();
-    spill(output);  // the lines still gathered in the frame
-    if (input.ctrl_z.found && std::ferror(out) == 0) {
+    if (std::ferror(out) == 0) {
+        spill(output);  // the lines still gathered in the frame
+        if (output.push_before_read) {
+            std::fflush(out);
+        }
+    }
+    const bool counted = options.count_after_ctrl_z && input.ctrl_z.found && std::ferror(out) == 0;
+    if (counted) {
         count_after_ctrl_z(input);
     }
     report.bytes_read = input.ctrl_z.found ? input.ctrl_z.offset : input.bytes_read;
     report.lines = output.lines;
     report.whites_added = output.whites;
     // A Ctrl-Z as the very last byte is how old editors end a text file:
-    // nothing is lost there.
-    report.cut_by_ctrl_z = input.ctrl_z.bytes_after > 0;
+    // nothing is lost there. A stream is not read past it, since it may never
+    // end: what follows is unknown.
+    report.ctrl_z_rest_counted = options.count_after_ctrl_z;
+    report.cut_by_ctrl_z =
+        input.ctrl_z.found && (!options.count_after_ctrl_z || input.ctrl_z.bytes_after > 0);
     if (report.cut_by_ctrl_z) {
         report.ctrl_z_offset = input.ctrl_z.offset;
-        report.bytes_after_ctrl_z = input.ctrl_z.bytes_after;
+        report.bytes_after_ctrl_z = options.count_after_ctrl_z ? input.ctrl_z.bytes_after : 0;
     }
     return report;
 }

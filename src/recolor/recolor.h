@@ -33,15 +33,22 @@ struct ConvertOptions {
     // Also put white back after every SGR sequence that leaves the
     // foreground at the default colour, not only after RESET_CODE.
     bool all_resets = false;
-    // Flush the output after every line, so that whoever reads it sees each
-    // line as soon as it is converted. Off, the output is written in large
-    // blocks.
-    bool flush_each_line = true;
+    // The output is read as it is written (a pipe, a terminal, a device):
+    // whatever has been converted goes out before each read of the input,
+    // which may wait, so that a reader gets every line as soon as the input
+    // pauses, while a flowing input still goes out in large blocks. Off (a
+    // file, which nobody reads before it is complete), the output goes out
+    // only in large blocks.
+    bool push_before_read = true;
     // Reads at most `size` bytes of the log into `buffer`, returning as soon
     // as some have arrived; 0 at the end or on a read error, which the
     // stream's error indication shows. Null: std::fread, which waits for a
     // whole chunk. A pipe read this way converts each line as it arrives.
     std::size_t (*read_some)(std::FILE* in, char* buffer, std::size_t size) = nullptr;
+    // The input is a file, whose end is near: what follows a Ctrl-Z is read
+    // to the end and counted for the report. Off (a pipe, which may never
+    // end), the input is not read past a Ctrl-Z.
+    bool count_after_ctrl_z = true;
 };
 
 // What a conversion did, for whoever reports it.
@@ -49,17 +56,18 @@ struct ConvertReport {
     std::uint64_t bytes_read = 0;    // bytes of the log converted, up to any Ctrl-Z
     std::uint64_t lines = 0;         // lines written
     std::uint64_t whites_added = 0;  // WHITE_CODEs put behind resets, not those starting lines
-    bool cut_by_ctrl_z = false;      // a Ctrl-Z ended the log before its last byte
+    bool cut_by_ctrl_z = false;      // a Ctrl-Z ended the log before its last byte, or a stream at one
     std::uint64_t ctrl_z_offset = 0;       // where that Ctrl-Z stood, counted from 0
     std::uint64_t bytes_after_ctrl_z = 0;  // what followed it, left out of the copy
+    bool ctrl_z_rest_counted = true;       // false: the input was not read past the Ctrl-Z
 };
 
 // Copies a log from `in` to `out`, both opened in binary mode and still open
 // on return. Reading follows the Windows text-mode rules (CR LF reads as LF,
 // Ctrl-Z ends the input); every output line is WHITE_CODE, the recoloured
-// line and CR LF, flushed before the next line is read unless
-// options.flush_each_line is off. Bytes after the last
-// LF form a last line, so N LF-terminated lines give N + 1 output lines.
+// line and CR LF. The output goes out in large blocks, and also before each
+// read of the input while options.push_before_read is on. Bytes after the
+// last LF form a last line, so N LF-terminated lines give N + 1 output lines.
 // A line is held whole only while trace_wanted() says the trace is received;
 // otherwise it streams through in memory bounded by the read chunk, whatever
 // its length. Failures show only as the streams' error indications; the first

@@ -392,19 +392,33 @@ finish
 expect_status 0
 expect_files "monday.txt|out|trace|"
 
-# A log of a couple of hundred MB takes a few seconds: the progress window
-# comes up while it is converted and is gone before the message.
+# A conversion into a named pipe that is read slowly until the progress
+# window has been seen lasts as long as that takes, however fast the
+# machine: the window comes up while it runs and is gone before the message.
 start progress_window
-lines=6000000
+lines=1000000
 line='\033[32mok\033[0m line of a long build log'
 yes "$(printf "$line")" | head -n "$lines" >"$dir/monday.txt"
 length=$(($(head -n 1 "$dir/monday.txt" | wc -c) - 1))
 # Each line gains a white code in front, one behind its reset, and CR LF
 # for LF; one more line of a white code alone follows the last line end.
 expected=$((lines * (length + 12) + 7))
+mkfifo "$proposal"
+(
+  exec 3<"$proposal"
+  : >"$work/drained"
+  for _ in $(seq 1200); do  # a block every tenth of a second: the log is read on slowly
+    [ -e "$work/progress-seen" ] && break
+    dd bs=64k count=1 iflag=fullblock status=none <&3 >>"$work/drained"
+    sleep 0.1
+  done
+  cat <&3 >>"$work/drained"
+) &
+reader=$!
 launch /dev/null  # a trace of this size is not kept
 open_path "$dir/monday.txt"
 window "$SAVE_TITLE" && press Return
+other_window "$window" && press Return  # the pipe is there: write into it
 if window=$(find_window "$PROGRESS_TITLE"); then
   # A window GTK maps but never gets to draw stays one flat colour; drawn,
   # its text and bar bring many. It is mapped before GTK draws it, later
@@ -420,6 +434,7 @@ if window=$(find_window "$PROGRESS_TITLE"); then
 else
   fail "no window titled '$PROGRESS_TITLE' during the conversion"
 fi
+touch "$work/progress-seen"
 if window=$(find_window_after_work "$CAPTION") && focus; then
   [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$PROGRESS_TITLE\$" 2>/dev/null)" ] ||
     fail "the progress window is still there beside the message"
@@ -429,9 +444,11 @@ else
 fi
 finish
 expect_status 0
-size=$(stat -c %s "$proposal" 2>/dev/null || echo none)
-[ "$size" = "$expected" ] || fail "the copy holds $size bytes, expected $expected"
+kill "$reader" 2>/dev/null
+wait "$reader"
+size=$(stat -c %s "$work/drained" 2>/dev/null || echo none)
+[ "$size" = "$expected" ] || fail "the pipe got $size bytes, expected $expected"
 expect_files "monday (albinated).txt|monday.txt|out|"
-rm -f "$dir/monday.txt" "$proposal"
+rm -f "$dir/monday.txt" "$proposal" "$work/drained" "$work/progress-seen"
 
 end_cases "all GTK dialog cases passed; screenshots in $shots" "screenshots in $shots"

@@ -147,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"none", SOURCE_BYTES, CONVERTED, DONE}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
 
+// A log read as a stream is not read past its Ctrl-Z: the notice has no count.
+TEST(CtrlZNoticeText, HasNoCountWhenTheRestWasNotRead)
+{
+    ConvertReport report;
+    report.cut_by_ctrl_z = true;
+    report.ctrl_z_offset = 12;
+    report.ctrl_z_rest_counted = false;
+    EXPECT_EQ(ctrl_z_notice(report),
+              "El log terminaba en un Ctrl-Z (byte 12); lo que seguía no se ha copiado.");
+}
+
 // Cancel ends the run: status 0, no message, nothing written.
 struct SilentCase {
     const char* name;

@@ -1,5 +1,5 @@
 // Streams and failures on Linux: the logs are opened as binary streams with
-// large buffers, and a failure is told by errno.
+// large buffers, destinations with none, and a failure is told by errno.
 #include "platform/platform.h"
 #include "stream_buffer.h"
 
@@ -14,7 +14,7 @@ std::FILE* open_source(const char* path)
 
 std::FILE* open_stream_destination(const char* path)
 {
-    return buffered(std::fopen(path, "wb"));
+    return unbuffered(std::fopen(path, "wb"));
 }
 
 std::FILE* open_standard_input()
@@ -24,7 +24,7 @@ std::FILE* open_standard_input()
 
 std::FILE* open_standard_output()
 {
-    return stdout;
+    return unbuffered(stdout);
 }
 
 // A failed read is tried once more through the stream, which then carries

@@ -99,7 +99,7 @@ TempFile create_temp(const char* path, bool unnamed)
         return {};
     }
     const mode_t mode = exists ? (info.st_mode & 07777) : default_mode();
-    temp.stream = fchmod(fd, mode) == 0 ? buffered(fdopen(fd, "wb")) : nullptr;
+    temp.stream = fchmod(fd, mode) == 0 ? unbuffered(fdopen(fd, "wb")) : nullptr;
     if (temp.stream == nullptr) {
         const int reason = errno;
         close(fd);

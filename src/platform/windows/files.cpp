@@ -17,11 +17,14 @@ constexpr std::size_t STREAM_BUFFER = 64 * 1024;
 // which MinGW's headers lack.
 constexpr DWORD DIRECTORY_NOT_SUPPORTED = 336;
 
-std::FILE* open_shared(const char* path, const char* mode)
+// A source is read through a large buffer. A destination gets the
+// conversion's own large blocks, each in one WriteFile: a stream buffer
+// would only copy them once more.
+std::FILE* open_shared(const char* path, const char* mode, int buffering)
 {
     std::FILE* stream = _fsopen(path, mode, _SH_DENYNO);
     if (stream != nullptr) {
-        std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER);
+        std::setvbuf(stream, nullptr, buffering, buffering == _IONBF ? 0 : STREAM_BUFFER);
     }
     return stream;
 }
@@ -50,7 +53,7 @@ bool mark_for_deletion(HANDLE handle, bool marked)
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-// A buffered binary stream that owns `handle`; null on failure, with the
+// An unbuffered binary stream that owns `handle`; null on failure, with the
 // handle still the caller's.
 std::FILE* stream_on(HANDLE handle)
 {
@@ -63,7 +66,7 @@ std::FILE* stream_on(HANDLE handle)
         _close(fd);  // also closes the handle
         return nullptr;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER);
+    std::setvbuf(stream, nullptr, _IONBF, 0);  // the conversion writes large blocks
     return stream;
 }
 
@@ -92,7 +95,7 @@ bool replace_file(const std::string& temp_path, const char* path)
 
 std::FILE* open_source(const char* path)
 {
-    return open_shared(path, "rb");
+    return open_shared(path, "rb", _IOFBF);
 }
 
 // A pipe, or anything else that opens and is not a disk file, such as NUL or
@@ -117,7 +120,7 @@ bool is_stream_destination(const char* path)
 
 std::FILE* open_stream_destination(const char* path)
 {
-    return open_shared(path, "wb");
+    return open_shared(path, "wb", _IONBF);
 }
 
 std::FILE* open_standard_input()
@@ -129,7 +132,7 @@ std::FILE* open_standard_input()
 std::FILE* open_standard_output()
 {
     _setmode(_fileno(stdout), _O_BINARY);
-    std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // the conversion writes large blocks
     return stdout;
 }
 
