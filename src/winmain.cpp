@@ -4,8 +4,8 @@
 // asks for it, converts without any dialog. Explorer starts the program with
 // the files dropped on it, sent to it or opened with it: every one a log.
 #include "interactive/interactive.h"
-#include "interactive/options.h"
-#include "interactive/unattended.h"
+#include "command_line/options.h"
+#include "command_line/unattended.h"
 #include "platform/platform.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "interactive.h"
-#include "save.h"
+
+#include "save/save.h"
 
 #include "platform/platform.h"
 #include "recolor/recolor.h"
@@ -86,6 +87,16 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     return 0;
 }
 
+// A log named on the command line takes the open dialog's place: its full
+// path, as the dialog would return it, goes into `path`. False, with the
+// reason in unopened_reason(), when the name cannot be resolved or is not a
+// file.
+bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
+{
+    std::memset(path, 0, PATH_CAPACITY);
+    return full_path_name(name, path, PATH_CAPACITY) && is_regular_file(path);
+}
+
 // A log named when the program was started takes the open dialog's place:
 // it is made the full path the dialog would return, and must be a file.
 // `log` is its name in a failure's message, empty when it is the only log.
@@ -99,25 +110,6 @@ int convert_named_log(const std::string& log, const char* name, char (&path)[PAT
 }
 
 }  // namespace
-
-std::string counted(std::uint64_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string ctrl_z_notice(const ConvertReport& report)
-{
-    if (!report.cut_by_ctrl_z) {
-        return {};
-    }
-    if (!report.ctrl_z_rest_counted) {
-        return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
-               "); lo que seguía no se ha copiado.";
-    }
-    return "El log terminaba en un Ctrl-Z (byte " + std::to_string(report.ctrl_z_offset) +
-           "); lo que seguía (" + counted(report.bytes_after_ctrl_z, "byte", "bytes") +
-           ") no se ha copiado.";
-}
 
 int run_dialog_flow(const std::vector<std::string>& logs, const ConvertOptions& options)
 {

@@ -15,9 +15,3 @@ void propose_destination_name(char (&path)[PATH_CAPACITY])
         proposal.copy(path, proposal.size());
     }
 }
-
-std::string batch_copy_name(const std::string& log_name)
-{
-    const std::size_t dot = log_name.find('.', 1);  // a leading dot hides the file, and stays
-    return log_name.substr(0, dot) + DEST_SUFFIX;
-}

@@ -1,7 +1,6 @@
 #include "unattended.h"
 
-#include "interactive.h"
-#include "save.h"
+#include "save/save.h"
 
 #include "platform/platform.h"
 

@@ -108,12 +108,6 @@ SystemError unopened_reason()
     return reason != 0 ? reason : NOT_A_FILE;
 }
 
-bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY])
-{
-    std::memset(path, 0, PATH_CAPACITY);
-    return full_path_name(name, path, PATH_CAPACITY) && is_regular_file(path);
-}
-
 Outcome save_converted(std::FILE* source, const char* path, const ConvertOptions& options)
 {
     if (is_stream_destination(path)) {

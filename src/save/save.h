@@ -4,7 +4,7 @@
 // as it goes, and never when it is the log itself.
 #pragma once
 
-#include "interactive.h"
+#include "texts.h"
 
 #include "platform/platform.h"
 #include "recolor/recolor.h"
@@ -37,12 +37,6 @@ struct Outcome {
     SystemError reason;
     ConvertReport report;
 };
-
-// A log named on the command line takes the open dialog's place: its full
-// path, as the dialog would return it, goes into `path`. False, with the
-// reason in unopened_reason(), when the name cannot be resolved or is not a
-// file.
-bool resolve_named_log(const char* name, char (&path)[PATH_CAPACITY]);
 
 // Converts the log open as `source` into the destination named `path`, a
 // file or a stream. The source is closed on return.
