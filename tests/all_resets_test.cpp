@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 const std::string W = "\x1b[37m";
 const std::string CRLF = "\r\n";
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t CHUNK = READ_CHUNK;
 const ConvertOptions ALL_RESETS{true, true};
 
 // The line through recolor_line with the option, traced; then the same line

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 // border must read as they would anywhere else.
 TEST(ConvertLogChunks, LinesAcrossChunkBordersReadWhole)
 {
-    const std::size_t chunk = 64 * 1024;
+    const std::size_t chunk = READ_CHUNK;
     for (const std::size_t first : {chunk - 2, chunk - 1, chunk, chunk + 1}) {
         const std::string long_line(first, 'x');
         const std::string source = long_line + "\r\n" + R + "\n";
@@ -70,7 +70,7 @@ TEST(ConvertLogChunks, LinesAcrossChunkBordersReadWhole)
 // A Ctrl-Z deep in the log, at or near a chunk border, ends it there too.
 TEST(ConvertLogChunks, CtrlZBeyondTheFirstChunkEndsTheLog)
 {
-    const std::size_t chunk = 64 * 1024;
+    const std::size_t chunk = READ_CHUNK;
     for (const std::size_t at : {chunk - 1, chunk, chunk + 1, 2 * chunk + 5}) {
         const std::string before = std::string(at - 2, 'x') + "\r\n";
         const std::string source = before + "\x1a" + R + "\nafter\n";
@@ -84,7 +84,7 @@ TEST(ConvertLogChunks, CtrlZBeyondTheFirstChunkEndsTheLog)
 // the output goes out in frames of as much, and short lines once went out in
 // frames of 4 KiB. Each is a position in the log and, with nothing before the
 // line, a line length too.
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t CHUNK = READ_CHUNK;
 constexpr std::size_t BORDERS[] = {4096 - 7, 4096, CHUNK - 7, CHUNK, 2 * CHUNK};
 
 struct BorderCase {
@@ -308,7 +308,7 @@ TEST_P(ConvertLogCtrlZReport, SaysWhereItCutTheLog)
     EXPECT_EQ(report.bytes_after_ctrl_z, c.after);
 }
 
-constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t CHUNK_BYTES = READ_CHUNK;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertLogCtrlZReport,

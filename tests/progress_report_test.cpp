@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t CHUNK = READ_CHUNK;
 const std::string R = "\x1b[0m";
 
 // A log of short lines with resets, `size` bytes long.
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"several_chunks", 5 * CHUNK + 123}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string{info.param.name}; });
 
-// A Ctrl-Z ends the reading: nothing behind its chunk is read or reported.
+// A Ctrl-Z ends the conversion, and its progress with it: what follows the
+// chunk that holds it is not reported, even where it is read to be counted.
 TEST(ProgressReportsCtrlZ, StopAtTheChunkThatEndsTheLog)
 {
     std::string source = log_of(4 * CHUNK);

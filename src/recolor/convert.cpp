@@ -26,7 +26,7 @@ constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char CTRL_Z = '\x1a';  // text mode reads it as the end of the file
 constexpr std::string_view LINE_END{"\r\n", 2};
-constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+constexpr std::size_t CHUNK_SIZE = READ_CHUNK;
 // The output goes out once this much has gathered, and before each read of
 // the input when it is read as it comes.
 constexpr std::size_t FRAME_SIZE = 64 * 1024;

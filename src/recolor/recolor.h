@@ -2,6 +2,7 @@
 // white again after each full reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,10 @@
 inline constexpr std::string_view RESET_CODE{"\x1b[0m", 4};
 // SGR "white foreground": ESC [ 3 7 m.
 inline constexpr std::string_view WHITE_CODE{"\x1b[37m", 5};
+
+// The conversion reads its input in chunks of this many bytes: a line longer
+// than a chunk streams through when nobody receives the trace.
+inline constexpr std::size_t READ_CHUNK = 64 * 1024;
 
 // Inserts WHITE_CODE directly behind every RESET_CODE of the line, left to
 // right, and traces each insertion: the line before it, "\n", the line after
