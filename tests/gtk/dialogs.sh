@@ -232,20 +232,24 @@ keys() { xdotool key --clearmodifiers --delay 50 "$@"; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
 # press KEY: presses KEY in $window until the program's windows change (it
 # closed, or another opened over it). GTK may drop a key that arrives while
-# it is still setting the window up, so a key after which the program
-# settled with its windows unchanged is pressed again; one still being
+# it is still setting the window up, so a key after which the program stayed
+# still for ten checks in a row (three seconds or more) with its windows
+# unchanged is pressed again. A shorter stillness proves nothing: between a
+# key and the window it closes, GTK may wait on a timer or a file query, and
+# a key pressed again then lands in the next window. A key still being
 # worked on is waited for, however long that takes.
 press() {
-  local before attempt deadline
+  local before attempt deadline still
   before=$(visible_windows)
   for attempt in 1 2 3; do
     timeout 20 xdotool windowfocus --sync "$window" 2>/dev/null
     keys "$1"
-    deadline=$((SECONDS + HANG))
+    deadline=$((SECONDS + HANG)) still=0
     while [ $SECONDS -lt $deadline ]; do
       [ "$(visible_windows)" != "$before" ] && return 0
       kill -0 "$pid" 2>/dev/null || return 0
-      settled && [ "$(visible_windows)" = "$before" ] && break
+      if settled; then still=$((still + 1)); else still=0; fi
+      [ "$still" -ge 10 ] && [ "$(visible_windows)" = "$before" ] && break
       sleep 0.1
     done
   done
