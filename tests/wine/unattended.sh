@@ -24,10 +24,8 @@ esac
 [ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
 
 source "$(dirname "$0")/../support/cases.sh"
-
 rm -rf "$work" && mkdir -p "$work/cases"
-printf "$source_bytes" >"$work/source"
-printf "$converted_bytes" >"$work/converted"
+source "$(dirname "$0")/../support/command_lines.sh"
 
 export WINEPREFIX="$work/prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -71,11 +69,17 @@ expect_quiet() {
   [ ! -s "$dir.err" ] || fail "wrote on standard error: $(cat "$dir.err")"
 }
 
-start output
-run -o out.txt monday.txt
-expect_status 0
-expect_converted "$dir/out.txt"
-expect_quiet
+# run_program STDIN ARGS...: the program in $dir, as the shared table runs
+# it, with Wine's trace of windows taken out of its standard error.
+run_program() {
+  local stdin=$1
+  shift
+  input=$stdin run "$@"
+  cp "$dir.out" "$work/stdout"
+  cp "$dir.err" "$work/stderr"
+  return "$status"
+}
+run_rows "${SHARED_CASES[@]}"
 
 # Destinations named without a folder, the current one: a copy written
 # again replaces the first, and a log may be its own destination.
@@ -85,17 +89,6 @@ run -o again.txt monday.txt
 expect_status 0
 expect_converted "$dir/again.txt"
 expect_quiet
-
-start output_is_the_log_named_bare
-run -o monday.txt monday.txt
-expect_status 0
-expect_converted "$dir/monday.txt"
-expect_quiet
-
-start output_to_stdout
-run -o - monday.txt
-expect_status 0
-expect_converted "$dir.out"
 
 start batch_names
 for name in "lunes con espacios.log" "otro día.v2.log" "ñandú.log"; do
@@ -107,12 +100,6 @@ for name in "lunes con espacios" "otro día" "ñandú"; do
   expect_converted "$dir/$name (albinated).txt"
 done
 expect_quiet
-
-start batch_to
-mkdir "$dir/subir"
-run -b -t subir monday.txt
-expect_status 0
-expect_converted "$dir/subir/monday (albinated).txt"
 
 start batch_wildcard
 cp "$dir/monday.txt" "$dir/tuesday.log"
@@ -168,9 +155,9 @@ expect_converted "$dir/x.y/b (albinated).txt"
 expect_converted "$dir/.punto (albinated).txt"
 expect_quiet
 
-# --to makes its folder and those above it; a file in its place is told
-# with the system's reason, as the folder's failure.
-start batch_to_missing_folders
+# --to makes its folder and those above it, named with backslashes; a file
+# in its place is told with the system's reason, as the folder's failure.
+start batch_to_missing_folders_named_the_windows_way
 run -b --to 'up\load' monday.txt
 expect_status 0
 expect_converted "$dir/up/load/monday (albinated).txt"
@@ -179,17 +166,6 @@ printf 'old\n' >"$dir/upload"
 run -b --to upload monday.txt
 expect_status 1
 grep -q "^albinate: upload: no se pudo crear la carpeta: [^ ]" "$dir.err" || fail "standard error: $(cat "$dir.err")"
-
-# With --no-clobber, a log whose copy another log of the run wrote still
-# fails the run.
-start batch_no_clobber_after_a_clash
-cp "$dir/monday.txt" "$dir/a.log"
-printf 'otro\n' >"$dir/a.txt"
-run -b -n a.log a.txt
-expect_status 1
-expect_converted "$dir/a (albinated).txt"
-grep -q "a.txt: su copia .* ya la ha escrito otro log de esta orden" "$dir.err" ||
-  fail "the clash was not reported: $(cat "$dir.err")"
 
 # The trace may not go to a log or the destination, in any letter case:
 # refused before anything is written.
@@ -242,19 +218,6 @@ os.close(r)
 run = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
 print("%d|%s" % (run.returncode, run.stderr.decode(errors="replace")), end="")' "$WINE" "$exe" -o - monday.txt)
 [ "$said" = "1|" ] || fail "said '$said', expected status 1 and nothing"
-
-start failure_on_stderr
-run -o out.txt missing.txt
-expect_status 1
-[ "$(wc -l <"$dir.err")" -eq 1 ] || fail "not one line on standard error: $(cat "$dir.err")"
-grep -q "^albinate: missing.txt: No se pudo abrir el log: ." "$dir.err" ||
-  fail "standard error: $(cat "$dir.err")"
-[ ! -e "$dir/out.txt" ] || fail "out.txt exists"
-
-start usage_error
-run --batch -o out.txt monday.txt
-expect_status 2
-grep -qF "prueba 'albinate --help'" "$dir.err" || fail "standard error: $(cat "$dir.err")"
 
 start trace_to_stderr
 run --trace=- -o out.txt monday.txt
