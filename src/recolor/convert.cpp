@@ -285,10 +285,15 @@ struct Place {
 // byte begins a sequence to be read when every reset counts.
 enum class Stop { chunk_end, trace, sequence };
 
-// The '0' first: it is what most other sequences differ in.
+// The four bytes compared as one number: a single comparison tells a reset
+// from every other sequence and from a line feed.
 bool is_reset(const char* at)
 {
-    return at[2] == RESET_CODE[2] && at[1] == RESET_CODE[1] && at[3] == RESET_CODE[3];
+    std::uint32_t bytes = 0;
+    std::uint32_t reset = 0;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::memcpy(&reset, RESET_CODE.data(), sizeof reset);
+    return bytes == reset;
 }
 
 bool starts_reset(const char* at, const char* end)
@@ -393,7 +398,18 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
             const auto offset = static_cast<std::size_t>(__builtin_ctz(marks));
             const char* mark = place.at + offset;
             char* out = place.to + offset + grown;
-            if (*mark == LINE_FEED) {
+            if (!ALL_RESETS && is_reset(mark)) {
+                std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
+                char* behind = put_white(out + RESET_CODE.size());
+                ++output.whites;
+                if (offset + RESET_CODE.size() > STEP) {
+                    place = {mark + RESET_CODE.size(), behind};
+                    grown = 0;
+                    break;
+                }
+                grown += WHITE_CODE.size();
+                std::memcpy(behind, mark + RESET_CODE.size(), STEP);
+            } else if (*mark == LINE_FEED) {
                 bool trace = false;
                 char* behind = end_line(out, mark, data, line, output, trace);
                 if (trace) {
@@ -421,17 +437,6 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
                 }
                 grown += WHITE_CODE.size();
                 std::memcpy(behind, mark + length, STEP);
-            } else if (is_reset(mark)) {
-                std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
-                char* behind = put_white(out + RESET_CODE.size());
-                ++output.whites;
-                if (offset + RESET_CODE.size() > STEP) {
-                    place = {mark + RESET_CODE.size(), behind};
-                    grown = 0;
-                    break;
-                }
-                grown += WHITE_CODE.size();
-                std::memcpy(behind, mark + RESET_CODE.size(), STEP);
             }
         }
         if (marks == 0) {
