@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,6 +66,27 @@ TEST(ConvertLogChunks, LinesAcrossChunkBordersReadWhole)
                   W + long_line + "\r\n" + W + R + W + "\r\n" + W + "\r\n")
             << "first line of " << first << " bytes";
     }
+}
+
+// A debugger that comes while a log is converted: the bytes do not change,
+// and from some line on the trace shows each line whole, as it would have
+// from the start (the end of the full trace, cut between lines).
+TEST(ConvertLogChunks, ATraceWantedPartWayGetsTheLinesFromThenOn)
+{
+    std::string source;
+    for (int line = 0; source.size() < 3 * READ_CHUNK; ++line) {
+        source += "line " + std::to_string(line) + R + " done\n";
+    }
+    std::vector<std::string> full;
+    const std::string expected = reference::convert(source, full);
+    trace_recorder::want_after(1);
+    EXPECT_EQ(test_files::convert_bytes(source), expected);
+    const std::vector<std::string>& got = trace_recorder::strings();
+    const std::size_t per_line = 5;  // one reset a line
+    ASSERT_FALSE(got.empty());
+    ASSERT_LT(got.size(), full.size());
+    EXPECT_EQ(got.size() % per_line, 0U);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), full.end() - static_cast<std::ptrdiff_t>(got.size())));
 }
 
 // A Ctrl-Z deep in the log, at or near a chunk border, ends it there too.

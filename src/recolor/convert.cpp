@@ -267,10 +267,13 @@ std::uint32_t copy_and_mark(char* to, const char* at)
 
 // A line being streamed: whether its WHITE_CODE is out and its bytes are
 // coming, and, when every reset counts, how much of a sequence has been read
-// when a chunk ended inside it.
+// when a chunk ended inside it. Whether the trace is wanted is asked once a
+// chunk, not at every line end: a debugger that comes is served from the
+// next chunk's first line end on, and the lines of a chunk pay for no call.
 struct Streamed {
     bool all_resets;
     bool in_line;
+    bool trace;  // wanted, as last asked
     ForegroundScan scan;
 };
 
@@ -377,7 +380,7 @@ char* end_line(char* out, const char* mark, const char* data, Streamed& line, Ou
     std::memcpy(out, LINE_END.data(), LINE_END.size());
     out += LINE_END.size();
     ++output.lines;
-    trace = trace_wanted();
+    trace = line.trace;
     line.in_line = !trace;
     return trace ? out : put_white(out);
 }
@@ -526,7 +529,8 @@ bool stream_lines(Input& input, Output& output, Streamed& line)
     const char* const end = data + input.filled;
     Place place{data + input.next, output.frame.data() + output.used};
     Stop stop = Stop::chunk_end;
-    if (!line.in_line && trace_wanted()) {
+    line.trace = trace_wanted();
+    if (!line.in_line && line.trace) {
         stop = Stop::trace;
     } else {
         if (!line.in_line) {
@@ -558,12 +562,12 @@ void end_streamed_line(Input& input, Output& output, Streamed& line)
 }
 
 // Converts every line, until the input ends or a write fails. Whether the
-// trace is received is asked line by line, since a debugger may come or go
-// during a long log.
+// trace is received is asked again for each chunk and each line held whole,
+// since a debugger may come or go during a long log.
 void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 {
     std::string whole;
-    Streamed line{options.all_resets, false, ForegroundScan{}};
+    Streamed line{options.all_resets, false, false, ForegroundScan{}};
     for (;;) {
         if (stream_lines(input, output, line)) {
             if (!convert_whole_line(input, output, whole, options)) {

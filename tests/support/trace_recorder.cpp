@@ -7,6 +7,7 @@
 
 namespace {
 bool is_wanted = true;
+int unwanted_calls = 0;  // calls still answered false before is_wanted holds
 std::vector<std::string> recorded;
 int release_count = 0;
 int finish_count = 0;
@@ -17,9 +18,16 @@ namespace trace_recorder {
 void reset(bool wanted)
 {
     is_wanted = wanted;
+    unwanted_calls = 0;
     recorded.clear();
     release_count = 0;
     finish_count = 0;
+}
+
+void want_after(int calls)
+{
+    reset(true);
+    unwanted_calls = calls;
 }
 
 const std::vector<std::string>& strings() { return recorded; }
@@ -28,7 +36,14 @@ int finishes() { return finish_count; }
 
 }  // namespace trace_recorder
 
-bool trace_wanted() { return is_wanted; }
+bool trace_wanted()
+{
+    if (unwanted_calls > 0) {
+        --unwanted_calls;
+        return false;
+    }
+    return is_wanted;
+}
 
 void trace_send(std::string_view head, std::string_view tail)
 {

@@ -8,6 +8,9 @@ namespace trace_recorder {
 
 // Clears what was recorded; `wanted` is what trace_wanted() answers.
 void reset(bool wanted = true);
+// As reset(false), but trace_wanted() answers true from its call after the
+// `calls`-th on: a debugger that comes while a log is converted.
+void want_after(int calls);
 const std::vector<std::string>& strings();
 // How often the conversion let go of its pieces, and ended a log.
 int releases();
