@@ -2,9 +2,12 @@
 // viewer does, and writes each string to a file as one record:
 // its length in decimal, a colon, its bytes exactly, then a newline.
 //
-// Usage: dbwin_listener OUTPUT READY STOP [SECONDS]
+// Usage: dbwin_listener OUTPUT READY STOP [SECONDS [PAUSE_MS]]
 // Creates OUTPUT, and READY once it is listening; stops when the file STOP
-// appears, or after SECONDS (default 60). Exit status 0 when stopped by STOP,
+// appears, or after SECONDS (default 60). With PAUSE_MS, it waits that long
+// after each string before it takes the next, as a slow viewer would: a
+// sender waits for it, so a traced conversion lasts at least that long per
+// string on any machine. Exit status 0 when stopped by STOP,
 // 1 on a timeout, 2 when it cannot listen (for one, another listener is
 // already there).
 #include <windows.h>
@@ -83,12 +86,15 @@ void record(std::FILE* out, const Message& message)
 
 // Takes strings until STOP appears. STOP is looked for only when no string
 // is waiting, so that one sent just before STOP was made is still recorded.
-int listen(const Channel& channel, std::FILE* out, const char* stop, DWORD seconds)
+int listen(const Channel& channel, std::FILE* out, const char* stop, DWORD seconds, DWORD pause_ms)
 {
     const ULONGLONG deadline = GetTickCount64() + 1000ULL * seconds;
     for (;;) {
         if (WaitForSingleObject(channel.data_ready, POLL_MS) == WAIT_OBJECT_0) {
             record(out, *channel.message);
+            if (pause_ms > 0) {
+                Sleep(pause_ms);
+            }
             SetEvent(channel.buffer_ready);
         } else if (file_exists(stop)) {
             return 0;
@@ -102,11 +108,12 @@ int listen(const Channel& channel, std::FILE* out, const char* stop, DWORD secon
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: dbwin_listener OUTPUT READY STOP [SECONDS]\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: dbwin_listener OUTPUT READY STOP [SECONDS [PAUSE_MS]]\n");
         return 2;
     }
-    const DWORD seconds = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 60;
+    const DWORD seconds = argc >= 5 ? std::strtoul(argv[4], nullptr, 10) : 60;
+    const DWORD pause_ms = argc == 6 ? std::strtoul(argv[5], nullptr, 10) : 0;
     Channel channel;
     if (!open_channel(channel)) {
         std::fprintf(stderr, "dbwin_listener: cannot listen (error %lu)\n", GetLastError());
@@ -123,7 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dbwin_listener: cannot write %s\n", argv[2]);
         return 2;
     }
-    const int status = listen(channel, out, argv[3], seconds);
+    const int status = listen(channel, out, argv[3], seconds, pause_ms);
     std::fclose(out);
     return status;
 }

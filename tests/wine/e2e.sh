@@ -184,9 +184,11 @@ await_exit() {
 }
 
 # The trace listener, started before the program so that the program sees it.
+# start_listener [PAUSE_MS]: with PAUSE_MS, it waits that long after each
+# string before it takes the next.
 start_listener() {
   WINEDEBUG=-all "$WINE" "$listener" "$(windows_path "$log.trace")" \
-    "$(windows_path "$log.ready")" "$(windows_path "$log.stop")" 60 \
+    "$(windows_path "$log.ready")" "$(windows_path "$log.stop")" 60 "${1:-0}" \
     >"$log.listener.log" 2>&1 &
   listener_pid=$!
   local deadline=$((SECONDS + STEP_TIMEOUT))
@@ -549,17 +551,24 @@ case_named_all_resets() {
   expect_files "$PROPOSED|monday.txt|"
 }
 
-# A log of a few hundred MB takes seconds to convert, and shows its progress
-# meanwhile. The log is made here and removed with its copy afterwards.
+# A conversion that takes seconds shows its progress meanwhile. A fast
+# machine converts even a big log within the half second before the window
+# comes up, so the conversion is held back instead: its trace goes to a
+# listener that takes a millisecond or more over each string. The log's 600
+# lines of about 1 KiB, each with a reset, make 3000 trace strings over ten
+# reads, so the conversion lasts three seconds or more on any machine, and
+# the progress is asked for at each read.
 case_progress() {
-  local line='\033[32mok\033[0m line of a long build log' lines=8000000
+  local line="\\033[32mok\\033[0m $(printf 'build step %.0s' $(seq 90))" lines=600
   begin progress ""
+  start_listener 1 || return
   yes "$(printf "$line")" | head -n "$lines" >"$dir/monday.txt"
   local length=$(($(head -n 1 "$dir/monday.txt" | wc -c) - 1))
   # Each line gains a white code in front, one behind its reset, and CR LF
   # for LF; one more line of a white code alone follows the last line end.
   local expected=$((lines * (length + 12) + 7))
   run_flow "open monday.txt" save progress "message done" || { rm -f "$dir"/*; return; }
+  stop_listener
   expect_status 0
   local size
   size=$(stat -c %s "$dir/$PROPOSED" 2>/dev/null || echo none)
