@@ -21,18 +21,11 @@ export LC_ALL=C.UTF-8
 folder=$(realpath "$1")
 work=$(realpath -m "$2")
 here=$(dirname "$(realpath "$0")")
-WINESERVER=/usr/lib/wine/wineserver
 for program in albinate.exe albinate.com; do
   [ -f "$folder/$program" ] || { echo "no $folder/$program"; exit 2; }
 done
-case $(file -b "$folder/albinate.com") in
-  *x86-64*) WINE=/usr/lib/wine/wine64 ;;
-  *)
-    WINE=/usr/lib/wine/wine
-    "$here/../windows/runs-32bit.sh" || { echo "this kernel runs no 32-bit program: skipped"; exit 77; }
-    ;;
-esac
-[ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
+source "$here/wine_setup.sh"
+use_loader_for "$folder/albinate.com"
 
 source "$here/../support/cases.sh"
 
@@ -43,15 +36,7 @@ log_converted='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37mcr\r\r\n
 
 rm -rf "$work" && mkdir -p "$work/cases"
 
-export WINEPREFIX="$work/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY  # nothing here may need a display
-cleanup() { "$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"; }
-trap cleanup EXIT
-mkdir "$WINEPREFIX"
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-WINEDEBUG=-all timeout 300 "$WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
-  { echo "wineboot failed; see $work/wineboot.log"; exit 2; }
+make_prefix
 
 # start NAME: a fresh copy $dir of the folder, with the log in.log.
 start() {

@@ -10,32 +10,21 @@
 # Usage: unattended.sh PATH/TO/albinate.exe WORK
 # WORK gets a Wine prefix for the run and the cases' folders. The Wine loader
 # follows the program: /usr/lib/wine/wine for a 32-bit one, wine64 for a
-# 64-bit one. Exits 77 (skipped) when that loader is missing.
+# 64-bit one. Exits 77 (skipped) when that loader is missing or this kernel
+# cannot run it.
 set -u
 export LC_ALL=C.UTF-8  # names with accents reach Wine as UTF-8
 
 exe=$(realpath "$1")
 work=$(realpath -m "$2")
-WINESERVER=/usr/lib/wine/wineserver
-case $(file -b "$exe") in
-  *x86-64*) WINE=/usr/lib/wine/wine64 ;;
-  *) WINE=/usr/lib/wine/wine ;;
-esac
-[ -x "$WINE" ] || { echo "no $WINE: skipped"; exit 77; }
+source "$(dirname "$0")/wine_setup.sh"
+use_loader_for "$exe"
 
 source "$(dirname "$0")/../support/cases.sh"
 rm -rf "$work" && mkdir -p "$work/cases"
 source "$(dirname "$0")/../support/command_lines.sh"
 
-export WINEPREFIX="$work/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY  # nothing here may need a display
-cleanup() { "$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"; }
-trap cleanup EXIT
-mkdir "$WINEPREFIX"
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-WINEDEBUG=-all timeout 300 "$WINE" wineboot -i >"$work/wineboot.log" 2>&1 ||
-  { echo "wineboot failed; see $work/wineboot.log"; exit 2; }
+make_prefix
 
 # start NAME: a fresh case folder $dir holding monday.txt.
 start() {
