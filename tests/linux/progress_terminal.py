@@ -18,6 +18,8 @@ import tempfile
 import threading
 import time
 
+from pty_reading import read_all
+
 PROGRAM = os.path.realpath(sys.argv[1])
 STALL_SECONDS = 1.0  # well beyond the half second before progress shows
 CLEAR_LINE = b"\r\x1b[K"
@@ -55,19 +57,6 @@ def drain_later(fifo, stall, received):
     with open(fifo, "rb") as pipe:
         time.sleep(stall)
         received.append(len(pipe.read()))
-
-
-def read_all(fd):
-    chunks = []
-    while True:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:  # the terminal's other end is gone
-            break
-        if not chunk:
-            break
-        chunks.append(chunk)
-    return b"".join(chunks)
 
 
 def run(folder, log, stdin_tty, stdout_tty, stall):

@@ -14,6 +14,8 @@ import sys
 import tempfile
 import tty
 
+from pty_reading import read_all
+
 PROGRAM = os.path.realpath(sys.argv[1])
 SOURCE = b"uno\x1b[0mdos\r\ntres\n"
 TRACE = b"uno\x1b[0mdos\nuno\x1b[0m\x1b[37mdos\n\n"
@@ -25,19 +27,6 @@ CASES = [
     ("dialogs", ["--trace=-", "monday.txt"], b"\n\n", TRACE),
     ("dialogs_without_the_option", ["monday.txt"], b"\n\n", b""),
 ]
-
-
-def read_all(fd):
-    chunks = []
-    while True:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:  # the terminal's other end is gone
-            break
-        if not chunk:
-            break
-        chunks.append(chunk)
-    return b"".join(chunks)
 
 
 def run(folder, arguments, answers):
