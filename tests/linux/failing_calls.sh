@@ -83,38 +83,17 @@ invalid|EINVAL|saved
 refused|EACCES|Permission denied
 CASES
 
-# A copy that cannot take its name fails the save with the reason, leaves
-# the old destination as it was and no hidden file, whether it was unnamed
-# (which takes a hidden name before replacing the destination) or named from
-# the start. Rows: case|tmpfile error|existing destination or not.
-while IFS='|' read -r name tmpfile destination; do
-  start "rename_fails_$name"
-  [ "$destination" = existing ] && cp "$work/old" "$dir/out.txt"
-  run "$tmpfile" EIO "monday.txt\nout.txt\ns\n\n"
-  expect_status 1
-  expect_said "$FAILED"
-  expect_said "Input/output error"
-  if [ "$destination" = existing ]; then
-    expect_same "$dir/out.txt" "$work/old"
-    expect_files "monday.txt|out.txt|"
-  else
-    expect_files "monday.txt|"
-  fi
-done <<'CASES'
-unnamed_replacing|-|existing
-named_new|EOPNOTSUPP|new
-named_replacing|EOPNOTSUPP|existing
-CASES
-
-# A copy whose closing fails (a quota or a network file system reporting a
-# late write failure) fails the save with that reason: no copy takes the
-# destination's name, an old destination stays as it was, and no hidden
-# file is left. Rows: case|tmpfile error|close error|reason|existing
+# A copy that cannot take its name, or whose closing fails (a quota or a
+# network file system reporting a late write failure), fails the save with
+# the reason: no copy takes the destination's name, an old destination stays
+# as it was, and no hidden file is left, whether the copy was unnamed (which
+# takes a hidden name before replacing the destination) or named from the
+# start. Rows: case|tmpfile error|rename error|close error|reason|existing
 # destination or not.
-while IFS='|' read -r name tmpfile closing reason destination; do
-  start "close_fails_$name"
+while IFS='|' read -r name tmpfile renaming closing reason destination; do
+  start "$name"
   [ "$destination" = existing ] && cp "$work/old" "$dir/out.txt"
-  run "$tmpfile" - "monday.txt\nout.txt\ns\n\n" "$closing"
+  run "$tmpfile" "$renaming" "monday.txt\nout.txt\ns\n\n" "$closing"
   expect_status 1
   expect_said "$FAILED"
   expect_said "$reason"
@@ -125,10 +104,13 @@ while IFS='|' read -r name tmpfile closing reason destination; do
     expect_files "monday.txt|"
   fi
 done <<'CASES'
-unnamed_new|-|EIO|Input/output error|new
-unnamed_replacing|-|EDQUOT|Disk quota exceeded|existing
-named_new|EOPNOTSUPP|EDQUOT|Disk quota exceeded|new
-named_replacing|EOPNOTSUPP|EIO|Input/output error|existing
+rename_fails_unnamed_replacing|-|EIO|-|Input/output error|existing
+rename_fails_named_new|EOPNOTSUPP|EIO|-|Input/output error|new
+rename_fails_named_replacing|EOPNOTSUPP|EIO|-|Input/output error|existing
+close_fails_unnamed_new|-|-|EIO|Input/output error|new
+close_fails_unnamed_replacing|-|-|EDQUOT|Disk quota exceeded|existing
+close_fails_named_new|EOPNOTSUPP|-|EDQUOT|Disk quota exceeded|new
+close_fails_named_replacing|EOPNOTSUPP|-|EIO|Input/output error|existing
 CASES
 
 # Started with SIGHUP ignored, as under nohup, the program takes a hang-up
