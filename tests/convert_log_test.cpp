@@ -122,7 +122,8 @@ class ConvertLogBorders : public testing::TestWithParam<BorderCase> {};
 // A long line holds the pattern with a border just before it, between each
 // two of its bytes, and just behind it; the line comes first in the log or
 // after a short one. Streamed (no trace wanted) or held whole (trace wanted),
-// the output is the model's; so is the trace when it is wanted.
+// read ahead or as needed, the output is the model's; so is the trace when
+// it is wanted.
 TEST_P(ConvertLogBorders, EitherWayTheOutputIsTheModels)
 {
     const BorderCase& c = GetParam();
@@ -133,15 +134,19 @@ TEST_P(ConvertLogBorders, EitherWayTheOutputIsTheModels)
                 const std::string source = head + std::string(start - head.size(), 'x') + c.pattern + tail;
                 std::vector<std::string> expected_trace;
                 const std::string expected = reference::convert(source, expected_trace);
-                trace_recorder::reset(false);
-                ASSERT_EQ(test_files::convert_bytes(source), expected)
-                    << "streamed, head " << head.size() << ", pattern at " << start;
-                EXPECT_TRUE(trace_recorder::strings().empty());
-                trace_recorder::reset(true);
-                ASSERT_EQ(test_files::convert_bytes(source), expected)
-                    << "held whole, head " << head.size() << ", pattern at " << start;
-                ASSERT_TRUE(trace_recorder::strings() == expected_trace)
-                    << "trace, head " << head.size() << ", pattern at " << start;
+                for (const bool ahead : {true, false}) {
+                    ConvertOptions options;
+                    options.read_ahead = ahead;
+                    const std::string where = ", head " + std::to_string(head.size()) +
+                                              ", pattern at " + std::to_string(start) +
+                                              (ahead ? ", read ahead" : "");
+                    trace_recorder::reset(false);
+                    ASSERT_EQ(test_files::convert_bytes(source, options), expected) << "streamed" << where;
+                    EXPECT_TRUE(trace_recorder::strings().empty());
+                    trace_recorder::reset(true);
+                    ASSERT_EQ(test_files::convert_bytes(source, options), expected) << "held whole" << where;
+                    ASSERT_TRUE(trace_recorder::strings() == expected_trace) << "trace" << where;
+                }
             }
         }
     }
@@ -247,6 +252,7 @@ TEST_P(ConvertLogWrites, ReachTheOutputBeforeEachReadOnlyForAStream)
     ConvertOptions options;
     options.push_before_read = c.push_before_read;
     options.read_some = one_line_at_a_time;
+    options.read_ahead = false;
     trace_recorder::reset(c.traced);
     convert_log(stdin, out, options);  // read only through one_line_at_a_time
     std::fclose(out);
@@ -374,6 +380,7 @@ TEST(ConvertLogCtrlZStream, StopsReadingAtTheCtrlZ)
         stream_reads = 0;
         ConvertOptions options;
         options.read_some = read_stream_once;
+        options.read_ahead = false;
         options.count_after_ctrl_z = false;
         std::FILE* out = std::tmpfile();
         ASSERT_NE(out, nullptr);

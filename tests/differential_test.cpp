@@ -73,7 +73,8 @@ TEST(Differential, ConvertLogMatchesTheLiteralModel)
 
 // Long random lines over several read chunks, streamed as they are when no
 // one receives the trace, so that resets, CRs and CR LF pairs fall on chunk
-// borders in every combination the tokens allow.
+// borders in every combination the tokens allow; read ahead, as a file is,
+// and as needed, as a pipe is.
 TEST(Differential, StreamedLongLinesMatchTheModel)
 {
     std::mt19937 random{20261212};
@@ -85,8 +86,14 @@ TEST(Differential, StreamedLongLinesMatchTheModel)
         for (int lf = 0; lf < round % 4; ++lf) {
             source.insert(place(random), 1, '\n');
         }
-        trace_recorder::reset(false);
-        ASSERT_EQ(test_files::convert_bytes(source), reference::convert(source)) << "round " << round;
+        const std::string expected = reference::convert(source);
+        for (const bool ahead : {true, false}) {
+            ConvertOptions options;
+            options.read_ahead = ahead;
+            trace_recorder::reset(false);
+            ASSERT_EQ(test_files::convert_bytes(source, options), expected)
+                << "round " << round << (ahead ? ", read ahead" : "");
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #include "recolor.h"
 
+#include "byte_buffer.h"
+#include "chunk_reader.h"
 #include "foreground_reset.h"
+#include "frame_writer.h"
 #include "progress_channel.h"
 #include "trace_channel.h"
 
@@ -8,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 // Both streams are binary on every platform; the text-mode rules of the
 // Windows C runtime are applied here, so every build reads and writes the
@@ -49,27 +51,29 @@ struct CtrlZ {
     std::uint64_t bytes_after;
 };
 
-// The input as read so far: a chunk of bytes and how far it is used up.
+// The input as read so far: a chunk of bytes, where they begin, and how far
+// they are used up.
 struct Input {
     std::FILE* stream;
-    std::vector<char> chunk;
+    ByteBuffer chunk;
+    std::size_t begin;
     std::size_t next;
     std::size_t filled;
     bool ended;
     std::uint64_t bytes_read;  // from the source so far, for the progress
-    std::size_t (*read_some)(std::FILE*, char*, std::size_t);
+    ChunkReader reader;
     CtrlZ ctrl_z;
 };
 
 // The output as it is put together: lines gather in the frame, which goes
 // out a frame at a time, and before each read when the output is a stream.
 struct Output {
-    std::FILE* stream;
-    std::vector<char> frame;
+    ByteBuffer frame;
     std::size_t used;
     bool push_before_read;
     std::uint64_t lines;   // ended so far
     std::uint64_t whites;  // WHITE_CODEs put behind resets so far
+    FrameWriter writer;
 };
 
 std::size_t read_whole_chunk(std::FILE* in, char* buffer, std::size_t size)
@@ -91,7 +95,7 @@ void note_ctrl_z(Input& input, std::size_t got, std::size_t kept)
 // told how much the copy left out. It runs after the last line is written.
 void count_after_ctrl_z(Input& input)
 {
-    std::vector<char>& rest = input.chunk;  // the copy is done with it
+    ByteBuffer& rest = input.chunk;  // the copy is done with it
     for (std::size_t got = 0; (got = std::fread(rest.data(), 1, rest.size(), input.stream)) > 0;) {
         input.ctrl_z.bytes_after += got;
     }
@@ -99,7 +103,7 @@ void count_after_ctrl_z(Input& input)
 }
 
 // Reads the next chunk, behind the bytes of the current one not used yet,
-// which move to the front. False when nothing more came: the end, a read
+// which go in front of it. False when nothing more came: the end, a read
 // error (which counts as the end, as the C runtime reports it) or a Ctrl-Z,
 // where the input ends too. The chunk is cut short at a Ctrl-Z, so that
 // lines never need to look for it.
@@ -108,50 +112,52 @@ bool refill(Input& input)
     if (input.ended) {
         return false;
     }
-    char* const data = input.chunk.data();
     const std::size_t carried = input.filled - input.next;
-    std::memmove(data, data + input.next, carried);
-    const std::size_t got = input.read_some(input.stream, data + carried, CHUNK_SIZE);
-    input.next = 0;
-    input.filled = carried + got;
-    input.ended = got == 0;
-    if (got == 0) {
+    const ChunkRead read = input.reader.next(input.chunk, input.next, carried, input.begin);
+    input.next = input.begin;
+    input.filled = input.begin + carried + read.kept;
+    input.ended = read.got == 0 || read.kept < read.got;
+    if (read.got == 0) {
         return false;
     }
-    input.bytes_read += got;
+    input.bytes_read += read.got;
     progress_update(input.bytes_read);
-    if (const void* stop = std::memchr(data + carried, CTRL_Z, got)) {
-        const auto kept = static_cast<std::size_t>(static_cast<const char*>(stop) - data) - carried;
-        note_ctrl_z(input, got, kept);
-        input.filled = carried + kept;
-        input.ended = true;
-        return kept > 0;
+    if (read.kept < read.got) {
+        note_ctrl_z(input, read.got, read.kept);
+        return read.kept > 0;
     }
     return true;
 }
 
-// Writes what the frame holds.
+// Sends the full frame on its way, to be written while the next one fills.
 void spill(Output& output)
 {
     if (output.used > 0) {
-        std::fwrite(output.frame.data(), 1, output.used, output.stream);
+        output.writer.hand_over(output.frame, output.used);
         output.used = 0;
     }
+}
+
+// Writes what the frame holds, and waits until it is out.
+void spill_now(Output& output)
+{
+    output.writer.write_now({output.frame.data(), output.used});
+    output.used = 0;
 }
 
 // Before a read, which may wait for the input: a stream gets every line
 // converted so far, so that its reader never waits on the input's pauses;
 // a file only whole frames. False once a write has failed: the copy ends
-// there, with the system's reason for it still the latest.
+// there.
 bool read_more(Input& input, Output& output)
 {
     if (output.push_before_read) {
-        spill(output);
-        std::fflush(output.stream);
+        spill_now(output);
+        output.writer.flush_now();
     } else if (output.used >= FRAME_SIZE) {
         spill(output);
     }
-    return std::ferror(output.stream) == 0 && refill(input);
+    return !output.writer.failed() && refill(input);
 }
 
 // Puts a piece at the end of the frame; one larger than the frame's room
@@ -161,7 +167,7 @@ void put(Output& output, std::string_view piece)
     if (piece.size() > FRAME_SIZE - std::min(output.used, FRAME_SIZE)) {
         spill(output);
         if (piece.size() >= FRAME_SIZE) {
-            std::fwrite(piece.data(), 1, piece.size(), output.stream);
+            output.writer.write_now(piece);
             return;
         }
     }
@@ -525,9 +531,10 @@ Stop convert_from(Place& place, const char* data, const char* end, Output& outpu
 // leaving unused only the bytes that must wait for the next one (false).
 bool stream_lines(Input& input, Output& output, Streamed& line)
 {
-    char* const data = input.chunk.data();
-    const char* const end = data + input.filled;
-    Place place{data + input.next, output.frame.data() + output.used};
+    char* const base = input.chunk.data();
+    const char* const data = base + input.begin;
+    const char* const end = base + input.filled;
+    Place place{base + input.next, output.frame.data() + output.used};
     Stop stop = Stop::chunk_end;
     line.trace = trace_wanted();
     if (!line.in_line && line.trace) {
@@ -543,7 +550,7 @@ bool stream_lines(Input& input, Output& output, Streamed& line)
             *place.to++ = *place.at++;
         }
     }
-    input.next = static_cast<std::size_t>(place.at - data);
+    input.next = static_cast<std::size_t>(place.at - base);
     output.used = static_cast<std::size_t>(place.to - output.frame.data());
     return stop == Stop::trace;
 }
@@ -574,7 +581,7 @@ void convert_lines(Input& input, Output& output, const ConvertOptions& options)
                 return;
             }
         } else if (!read_more(input, output)) {
-            if (std::ferror(output.stream) == 0) {
+            if (!output.writer.failed()) {
                 end_streamed_line(input, output, line);
             }
             return;
@@ -587,10 +594,20 @@ void convert_lines(Input& input, Output& output, const ConvertOptions& options)
 ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& options)
 {
     ConvertReport report;
-    Input input{in, std::vector<char>(CARRIED_MAX + CHUNK_SIZE + STEP), 0, 0, false, 0,
-                options.read_some != nullptr ? options.read_some : read_whole_chunk,
+    const ChunkReader::ReadSome read_some =
+        options.read_some != nullptr ? options.read_some : read_whole_chunk;
+    IoThread io;  // made first, so that on the way out it ends last
+    Input input{in,
+                ByteBuffer(CARRIED_MAX + CHUNK_SIZE + STEP),
+                0,
+                0,
+                0,
+                false,
+                0,
+                ChunkReader{in, read_some, CARRIED_MAX, CHUNK_SIZE, options.read_ahead, io},
                 CtrlZ{false, 0, 0}};
-    Output output{out, std::vector<char>(FRAME_CAPACITY), 0, options.push_before_read, 0, 0};
+    Output output{ByteBuffer(FRAME_CAPACITY), 0, options.push_before_read, 0, 0,
+                  FrameWriter{out, io}};
     try {
         convert_lines(input, output, options);
     } catch (...) {
@@ -598,13 +615,16 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
         throw;
     }
     trace_finish();
-    if (std::ferror(out) == 0) {
-        spill(output);  // the lines still gathered in the frame
-        if (output.push_before_read) {
-            std::fflush(out);
-        }
+    spill_now(output);  // the lines still gathered in the frame
+    if (output.push_before_read) {
+        output.writer.flush_now();
     }
-    const bool counted = options.count_after_ctrl_z && input.ctrl_z.found && std::ferror(out) == 0;
+    // Once the thread is done, the reason for a failed read, then for a
+    // failed write, is made the latest here again.
+    io.stop();
+    input.reader.finish();
+    const bool failed = output.writer.finish();
+    const bool counted = options.count_after_ctrl_z && input.ctrl_z.found && !failed;
     if (counted) {
         count_after_ctrl_z(input);
     }

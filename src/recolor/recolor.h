@@ -50,6 +50,10 @@ struct ConvertOptions {
     // stream's error indication shows. Null: std::fread, which waits for a
     // whole chunk. A pipe read this way converts each line as it arrives.
     std::size_t (*read_some)(std::FILE* in, char* buffer, std::size_t size) = nullptr;
+    // The input never waits (a file): the next chunk is read while this one
+    // converts. Off (a pipe, which may wait), the input is read only when
+    // the conversion needs more, after the output has gone out.
+    bool read_ahead = true;
     // The input is a file, whose end is near: what follows a Ctrl-Z is read
     // to the end and counted for the report. Off (a pipe, which may never
     // end), the input is not read past a Ctrl-Z.

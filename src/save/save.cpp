@@ -12,12 +12,16 @@ Outcome failed_now()
 }
 
 // How the copy is written: a stream as the input comes, a file in large
-// blocks, since nobody sees it before it takes its name. Only a log that is a
-// file is read past a Ctrl-Z to count what follows: a pipe may never end.
+// blocks, since nobody sees it before it takes its name. A log that is a
+// file never makes the conversion wait, so it is read ahead, and a stream
+// fed from it goes out in large blocks too. Only a log that is a file is
+// read past a Ctrl-Z to count what follows: a pipe may never end.
 ConvertOptions writing(ConvertOptions options, std::FILE* source, bool to_stream)
 {
-    options.push_before_read = to_stream;
-    options.count_after_ctrl_z = is_file_stream(source);
+    const bool from_file = is_file_stream(source);
+    options.push_before_read = to_stream && !from_file;
+    options.read_ahead = from_file;
+    options.count_after_ctrl_z = from_file;
     return options;
 }
 

@@ -234,6 +234,7 @@ struct FailureCase {
     bool destination_exists;
     rlim_t file_size_limit;  // 0 for none
     int error;
+    std::size_t source_copies = 1;  // the log is SOURCE_BYTES this many times over
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -243,6 +244,11 @@ class SaveFailure : public Flow, public testing::WithParamInterface<FailureCase>
 TEST_P(SaveFailure, SaysWhyAndLeavesNothingBehind)
 {
     const FailureCase& c = GetParam();
+    std::string log;
+    for (std::size_t copy = 0; copy < c.source_copies; ++copy) {
+        log += SOURCE_BYTES;
+    }
+    test_files::write(source, log);
     const std::string destination = folder + "/" + c.destination;
     std::vector<std::string> listing{"monday.txt"};
     if (c.destination_exists) {
@@ -264,18 +270,22 @@ TEST_P(SaveFailure, SaysWhyAndLeavesNothingBehind)
     EXPECT_EQ(fake_dialogs::messages()[0].type, static_cast<UINT>(MB_ICONERROR));
     EXPECT_FALSE(fake_dialogs::messages()[0].progress_up);
     EXPECT_EQ(folder_listing(folder), listing);
-    EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
+    EXPECT_EQ(test_files::read(source), log);
     if (c.destination_exists) {
         EXPECT_EQ(test_files::read(destination), "old\n");
     }
 }
 
-// A limit of 16 bytes lets the first line begin and stops it half-way.
+// A limit of 16 bytes lets the first line begin and stops it half-way. A
+// log of half a megabyte fills several frames, so its failed write is one
+// made behind the conversion, on the writing thread, whose reason must
+// still be the one told.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFailure,
     testing::Values(FailureCase{"missing_folder", "no/such/folder/out.txt", false, 0, ENOENT},
                     FailureCase{"new_file_too_large", "out.txt", false, 16, EFBIG},
-                    FailureCase{"replacement_too_large", "out.txt", true, 16, EFBIG}),
+                    FailureCase{"replacement_too_large", "out.txt", true, 16, EFBIG},
+                    FailureCase{"large_copy_too_large", "out.txt", false, 100000, EFBIG, 25000}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string{info.param.name}; });
 
 // A source that fails while being read must not pass for a finished log.

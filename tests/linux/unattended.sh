@@ -158,28 +158,35 @@ status = run.returncode if run.returncode >= 0 else 128 - run.returncode
 print("%d|%s" % (status, run.stderr.decode(errors="replace")), end="")' "$@"
 }
 start reader_gone
+write_big_log "$dir/big.log"
 cat_said=$(cd "$dir" && to_closed_pipe cat monday.txt)
-for arguments in "-o - monday.txt" "--help" "--version"; do
+for arguments in "-o - monday.txt" "-o - big.log" "--help" "--version"; do
   current="reader_gone $arguments"
   read -ra args <<<"$arguments"
   said=$(cd "$dir" && to_closed_pipe "$program" "${args[@]}")
   [ "$said" = "$cat_said" ] || fail "said '$said', cat '$cat_said'"
 done
-current=reader_gone_at_input
-said=$(cd "$dir" && to_closed_pipe sh -c 'exec "$0" - <monday.txt' "$program")
-[ "$said" = "$cat_said" ] || fail "said '$said', cat '$cat_said'"
+for log in monday.txt big.log; do
+  current="reader_gone_at_input $log"
+  said=$(cd "$dir" && to_closed_pipe sh -c 'exec "$0" - <"$1"' "$program" "$log")
+  [ "$said" = "$cat_said" ] || fail "said '$said', cat '$cat_said'"
+done
 
-# A closed standard output is a failure, with the system's reason.
+# A closed standard output is a failure, with the system's reason, for a
+# short log and for one written behind the conversion.
 CLOSED=(
-  "-|albinate: -: $SAVE: Bad file descriptor"
-  "--help|albinate: no se pudo escribir: Bad file descriptor"
+  "-|monday.txt|albinate: -: $SAVE: Bad file descriptor"
+  "-|big.log|albinate: -: $SAVE: Bad file descriptor"
+  "--help|monday.txt|albinate: no se pudo escribir: Bad file descriptor"
 )
 for row in "${CLOSED[@]}"; do
-  start "closed_stdout ${row%%|*}"
-  (cd "$dir" && "$program" "${row%%|*}" <monday.txt >&- 2>"$work/stderr")
+  IFS='|' read -r option log said <<<"$row"
+  start "closed_stdout $option $log"
+  write_big_log "$dir/big.log"
+  (cd "$dir" && "$program" "$option" <"$log" >&- 2>"$work/stderr")
   status=$?
   [ "$status" -eq 1 ] || fail "status $status, expected 1"
-  [ "$(cat "$work/stderr")" = "${row#*|}" ] || fail "said: $(cat "$work/stderr")"
+  [ "$(cat "$work/stderr")" = "$said" ] || fail "said: $(cat "$work/stderr")"
 done
 
 # A producer that writes a line and stays open until that line has come
@@ -254,6 +261,18 @@ status=$?
   fail "said: $(cat "$work/stderr")"
 printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.txt" ||
   fail "out.txt is not the converted log"
+
+# A copy that fails part way, in one of the large blocks written behind the
+# conversion (here past a file size limit), says why, as one written at the
+# end would, and leaves nothing behind.
+start copy_fails_part_way
+write_big_log "$dir/big.log"
+(cd "$dir" && trap '' XFSZ && prlimit --fsize=100000 "$program" -o out.txt big.log 2>"$work/stderr")
+status=$?
+[ "$status" -eq 1 ] || fail "status $status, expected 1"
+[ "$(cat "$work/stderr")" = "albinate: big.log: No se pudo guardar el log convertido: File too large" ] ||
+  fail "said: $(cat "$work/stderr")"
+[ "$(ls -A "$dir")" = "$(printf 'big.log\nmonday.txt')" ] || fail "left behind: $(ls -A "$dir")"
 
 start trace_in_dialogs
 (cd "$dir" && printf '\n\n' | "$program" --trace=trace.txt monday.txt >/dev/null 2>"$work/stderr")

@@ -28,6 +28,13 @@ source_bytes='uno\033[0mdos\r\ntres\n'
 converted_bytes='\033[37muno\033[0m\033[37mdos\r\n\033[37mtres\r\n\033[37m\r\n'
 trace_bytes='uno\033[0mdos\nuno\033[0m\033[37mdos\n\n'
 
+# write_big_log FILE: a log of about 700 KB, which fills several of the
+# conversion's output blocks, so that most of its writes are made behind
+# the conversion rather than at its end.
+write_big_log() {
+  awk 'BEGIN { for (i = 0; i < 20000; i++) printf "line %d \033[1;31mred\033[0m done\n", i }' >"$1"
+}
+
 # end_cases PASSED [WHERE]: the script's last line. With failed checks it
 # prints their count, and WHERE (such as "screenshots in DIR") when given,
 # and exits with status 1; otherwise it prints PASSED, and the script ends

@@ -191,6 +191,19 @@ grep -q "^albinate: trace.txt: no se pudo escribir la traza: [^ ]" "$dir.err" ||
 printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.txt" ||
   fail "out.txt is not the converted log"
 
+# A copy that fails part way, in one of the large blocks written behind the
+# conversion, fails the run and leaves nothing behind. (Wine gives no reason
+# for a write cut short by the file size limit, whichever thread made it.)
+start copy_fails_part_way
+write_big_log "$dir/big.log"
+(cd "$dir" && trap '' XFSZ && WINEDEBUG=-all prlimit --fsize=100000 timeout 60 "$WINE" "$exe" \
+  -o out.txt big.log >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 1
+grep -q "^albinate: big.log: No se pudo guardar el log convertido" "$dir.err" ||
+  fail "standard error: $(cat "$dir.err")"
+[ "$(ls -A "$dir")" = "$(printf 'big.log\nmonday.txt')" ] || fail "left behind: $(ls -A "$dir")"
+
 # The same device for standard input and output is not the same file.
 start same_device
 (cd "$dir" && WINEDEBUG=-all timeout 60 "$WINE" "$exe" - </dev/null >/dev/null 2>"$dir.err")
@@ -200,13 +213,17 @@ expect_status 0
 # A reader that stops early ends the run quietly, with status 1. The pipe's
 # reading end is closed before the program starts.
 start reader_gone
-said=$(cd "$dir" && WINEDEBUG=-all timeout 60 python3 -c '
+write_big_log "$dir/big.log"
+for log in monday.txt big.log; do
+  current="reader_gone $log"
+  said=$(cd "$dir" && WINEDEBUG=-all timeout 60 python3 -c '
 import os, subprocess, sys
 r, w = os.pipe()
 os.close(r)
 run = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-print("%d|%s" % (run.returncode, run.stderr.decode(errors="replace")), end="")' "$WINE" "$exe" -o - monday.txt)
-[ "$said" = "1|" ] || fail "said '$said', expected status 1 and nothing"
+print("%d|%s" % (run.returncode, run.stderr.decode(errors="replace")), end="")' "$WINE" "$exe" -o - "$log")
+  [ "$said" = "1|" ] || fail "said '$said', expected status 1 and nothing"
+done
 
 start trace_to_stderr
 run --trace=- -o out.txt monday.txt

@@ -1,0 +1,113 @@
+#include "io_thread.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+
+// How long a wait spins before it sleeps.
+constexpr std::chrono::microseconds SPIN{100};
+
+// Tells the processor that this is a spin: where it can, it idles a little
+// and leaves the core to its other thread.
+inline void spin_pause()
+{
+#if defined(__SSE2__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+IoThread::~IoThread()
+{
+    stop();
+}
+
+std::uint64_t IoThread::post(Task task, void* owner)
+{
+    if (!start()) {
+        return 0;
+    }
+    const std::uint64_t number = posted_.load(std::memory_order_relaxed);
+    wait_until([&] { return number - done_.load(std::memory_order_acquire) < QUEUE; });
+    queue_[number % QUEUE] = {task, owner};
+    posted_.store(number + 1, std::memory_order_release);
+    wake();
+    return number + 1;
+}
+
+void IoThread::wait_for(std::uint64_t number)
+{
+    wait_until([&] { return done_.load(std::memory_order_acquire) >= number; });
+}
+
+void IoThread::stop()
+{
+    stopping_.store(true, std::memory_order_release);
+    wake();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool IoThread::start()
+{
+    if (!thread_.joinable() && !no_thread_) {
+        try {
+            thread_ = std::thread(&IoThread::run, this);
+        } catch (const std::system_error&) {
+            no_thread_ = true;
+        }
+    }
+    return thread_.joinable();
+}
+
+// The thread: runs the tasks in order; once stopped, ends when none is left.
+void IoThread::run()
+{
+    for (;;) {
+        const std::uint64_t number = done_.load(std::memory_order_relaxed);
+        wait_until([&] {
+            return posted_.load(std::memory_order_acquire) > number ||
+                   stopping_.load(std::memory_order_acquire);
+        });
+        if (posted_.load(std::memory_order_acquire) == number) {
+            return;
+        }
+        const Entry entry = queue_[number % QUEUE];
+        entry.task(entry.owner);
+        done_.store(number + 1, std::memory_order_release);
+        wake();
+    }
+}
+
+// Spins until `done`, then sleeps until a wake() finds it so.
+template <typename Done>
+void IoThread::wait_until(Done done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + SPIN;
+    for (unsigned round = 1; !done(); ++round) {
+        spin_pause();
+        if (round % 64 == 0 && std::chrono::steady_clock::now() > give_up) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++sleepers_;
+            changed_.wait(lock, done);
+            --sleepers_;
+            return;
+        }
+    }
+}
+
+// Called after a change that a sleeping wait may be waiting for. The lock
+// orders the change before a waiter's last look, so no wake-up is lost.
+void IoThread::wake()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (sleepers_ == 0) {
+            return;
+        }
+    }
+    changed_.notify_all();
+}

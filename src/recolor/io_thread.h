@@ -1,0 +1,58 @@
+// One thread that does the conversion's reads and writes, in the order they
+// are asked for, while the conversion goes on. It starts with the first task,
+// so a short log never needs it. A wait first spins for a while: a chunk
+// converts in tens of microseconds, less than it takes to put a thread to
+// sleep and wake it again.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class IoThread {
+public:
+    using Task = void (*)(void* owner);
+
+    IoThread() = default;
+    ~IoThread();
+    IoThread(const IoThread&) = delete;
+    IoThread& operator=(const IoThread&) = delete;
+
+    // Runs task(owner) behind the thread, after every task asked for before
+    // it, and gives the number to wait for. 0 when no thread could start:
+    // the caller then does the work itself.
+    std::uint64_t post(Task task, void* owner);
+
+    // Waits until the task with this number is done; 0 is done already.
+    void wait_for(std::uint64_t number);
+
+    // Ends the thread, once every task asked for is done.
+    void stop();
+
+private:
+    bool start();
+    void run();
+    template <typename Done>
+    void wait_until(Done done);
+    void wake();
+
+    // Tasks waiting to run: the conversion keeps at most a read and two
+    // writes asked for at a time.
+    static constexpr std::size_t QUEUE = 8;
+    struct Entry {
+        Task task;
+        void* owner;
+    };
+    std::array<Entry, QUEUE> queue_{};
+    std::atomic<std::uint64_t> posted_{0};
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned sleepers_ = 0;
+    std::thread thread_;
+    bool no_thread_ = false;
+};
