@@ -311,6 +311,11 @@ bool starts_reset(const char* at, const char* end)
     return std::memcmp(at, RESET_CODE.data(), std::min(room, RESET_CODE.size())) == 0;
 }
 
+// How far ahead of the block being converted the input is asked for: the
+// read-ahead leaves a chunk in another core's cache, and waiting for each
+// line of it in turn would cost more than the conversion itself.
+constexpr std::size_t PREFETCH_AHEAD = 512;
+
 // The longest sequence read by read_short_sgr().
 constexpr std::size_t SHORT_SGR = 16;
 
@@ -401,22 +406,22 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
                                    Output& output, Streamed& line)
 {
     while (end - place.at >= static_cast<std::ptrdiff_t>(STEP + RESET_CODE.size())) {
+        __builtin_prefetch(place.at + PREFETCH_AHEAD);
         std::uint32_t marks = copy_and_mark(place.to, place.at);
-        std::size_t grown = 0;  // bytes the block's output has gained so far
+        char* block_to = place.to;  // where the block's first byte would be, after the insertions so far
         for (; marks != 0; marks &= marks - 1) {
-            const auto offset = static_cast<std::size_t>(__builtin_ctz(marks));
+            const auto offset = static_cast<unsigned>(__builtin_ctz(marks));
             const char* mark = place.at + offset;
-            char* out = place.to + offset + grown;
+            char* out = block_to + offset;
             if (!ALL_RESETS && is_reset(mark)) {
-                std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());  // it may end past the block
-                char* behind = put_white(out + RESET_CODE.size());
                 ++output.whites;
-                if (offset + RESET_CODE.size() > STEP) {
-                    place = {mark + RESET_CODE.size(), behind};
-                    grown = 0;
+                if (offset + RESET_CODE.size() > STEP) {  // the block holds only its start
+                    std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());
+                    place = {mark + RESET_CODE.size(), put_white(out + RESET_CODE.size())};
                     break;
                 }
-                grown += WHITE_CODE.size();
+                char* behind = put_white(out + RESET_CODE.size());
+                block_to += WHITE_CODE.size();
                 std::memcpy(behind, mark + RESET_CODE.size(), STEP);
             } else if (*mark == LINE_FEED) {
                 bool trace = false;
@@ -425,7 +430,7 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
                     place = {mark + 1, behind};
                     return Stop::trace;
                 }
-                grown += static_cast<std::size_t>(behind - out) - 1;
+                block_to += (behind - out) - 1;
                 std::memcpy(behind, mark + 1, STEP);
             } else if (ALL_RESETS) {
                 std::size_t length = 0;
@@ -444,13 +449,13 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
                     place = {mark + length, behind};
                     break;
                 }
-                grown += WHITE_CODE.size();
+                block_to += WHITE_CODE.size();
                 std::memcpy(behind, mark + length, STEP);
             }
         }
         if (marks == 0) {
             place.at += STEP;
-            place.to += STEP + grown;
+            place.to = block_to + STEP;
         }
     }
     return std::nullopt;
