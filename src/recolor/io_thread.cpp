@@ -31,7 +31,10 @@ std::uint64_t IoThread::post(Task task, void* owner)
     }
     const std::uint64_t number = posted_.load(std::memory_order_relaxed);
     wait_until([&] { return number - done_.load(std::memory_order_acquire) < QUEUE; });
-    queue_[number % QUEUE] = {task, owner};
+    Entry& entry = queue_[number % QUEUE];
+    entry.task = task;
+    entry.owner = owner;
+    entry.state.store(waiting, std::memory_order_relaxed);
     posted_.store(number + 1, std::memory_order_release);
     wake();
     return number + 1;
@@ -39,7 +42,18 @@ std::uint64_t IoThread::post(Task task, void* owner)
 
 void IoThread::wait_for(std::uint64_t number)
 {
-    wait_until([&] { return done_.load(std::memory_order_acquire) >= number; });
+    if (number <= done_.load(std::memory_order_acquire)) {
+        return;
+    }
+    Entry& entry = queue_[(number - 1) % QUEUE];
+    unsigned char state = waiting;
+    if (entry.state.compare_exchange_strong(state, taken_back, std::memory_order_acq_rel)) {
+        entry.task(entry.owner);  // the thread passes it by
+        return;
+    }
+    if (state == begun) {  // otherwise done, here or by the thread
+        wait_until([&] { return entry.state.load(std::memory_order_acquire) == finished; });
+    }
 }
 
 void IoThread::stop()
@@ -75,8 +89,12 @@ void IoThread::run()
         if (posted_.load(std::memory_order_acquire) == number) {
             return;
         }
-        const Entry entry = queue_[number % QUEUE];
-        entry.task(entry.owner);
+        Entry& entry = queue_[number % QUEUE];
+        unsigned char expected = waiting;
+        if (entry.state.compare_exchange_strong(expected, begun, std::memory_order_acq_rel)) {
+            entry.task(entry.owner);
+            entry.state.store(finished, std::memory_order_release);
+        }
         done_.store(number + 1, std::memory_order_release);
         wake();
     }

@@ -26,7 +26,12 @@ public:
     // the caller then does the work itself.
     std::uint64_t post(Task task, void* owner);
 
-    // Waits until the task with this number is done; 0 is done already.
+    // Returns once the task with this number is done; 0 is done already.
+    // A task the thread has not begun yet is run here and now instead of
+    // waited for, so that a busy thread hands its work back to an idle
+    // caller. The tasks are independent of each other: a read of the input
+    // and a write of the output, each with at most one of its kind asked for
+    // at a time.
     void wait_for(std::uint64_t number);
 
     // Ends the thread, once every task asked for is done.
@@ -42,9 +47,11 @@ private:
     // Tasks waiting to run: the conversion keeps at most a read and two
     // writes asked for at a time.
     static constexpr std::size_t QUEUE = 8;
+    enum : unsigned char { waiting, begun, finished, taken_back };
     struct Entry {
         Task task;
         void* owner;
+        std::atomic<unsigned char> state;
     };
     std::array<Entry, QUEUE> queue_{};
     std::atomic<std::uint64_t> posted_{0};
