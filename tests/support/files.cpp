@@ -76,7 +76,9 @@ std::string convert_bytes(const std::string& source)
 std::string convert_bytes(const std::string& source, const ConvertOptions& options,
                           ConvertReport* report)
 {
-    const std::string folder = scratch_folder();
+    // One folder for every conversion of the process, its files replaced
+    // each time: the tables convert thousands of logs.
+    static const std::string folder = scratch_folder();
     const std::string in_path = folder + "/in.log";
     const std::string out_path = folder + "/out.log";
     write(in_path, source);
