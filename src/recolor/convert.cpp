@@ -353,6 +353,16 @@ bool read_short_sgr(const char* at, const char* end, std::size_t& length, bool& 
         resets = code == 0 || code == 39;
         return true;
     }
+    if (last - at >= 7 && digit(at[2]) < 10 && at[3] == ';' && digit(at[4]) < 10 &&
+        digit(at[5]) < 10 && at[6] == 'm') {  // an attribute, then a colour: 1;31
+        const unsigned code = digit(at[4]) * 10 + digit(at[5]);
+        if (code != 38 && code != 48 && code != 58) {
+            length = 7;
+            resets = field_effect(code, field_effect(digit(at[2]), ForegroundEffect::unchanged)) ==
+                     ForegroundEffect::reset;
+            return true;
+        }
+    }
     ForegroundEffect fore = ForegroundEffect::unchanged;
     unsigned code = 0;
     unsigned digits = 0;
@@ -413,7 +423,7 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
             const auto offset = static_cast<unsigned>(__builtin_ctz(marks));
             const char* mark = place.at + offset;
             char* out = block_to + offset;
-            if (!ALL_RESETS && is_reset(mark)) {
+            if (is_reset(mark)) {  // the most common sequence, in either mode
                 ++output.whites;
                 if (offset + RESET_CODE.size() > STEP) {  // the block holds only its start
                     std::memcpy(out, RESET_CODE.data(), RESET_CODE.size());
