@@ -26,7 +26,6 @@ namespace {
 
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
-constexpr char CTRL_Z = '\x1a';  // text mode reads it as the end of the file
 constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = READ_CHUNK;
 // The output goes out once this much has gathered, and before each read of
