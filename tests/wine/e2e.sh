@@ -70,7 +70,9 @@ give_up() {
   shot stuck
   fail "$* (screen: $last_shot)"
   if [ -n "$program_pid" ] && ! program_running; then
-    echo "    the program has ended; the end of $log.log:"
+    local ended=0
+    wait "$program_pid" 2>/dev/null || ended=$?
+    echo "    the program has ended, with status $ended; the end of $log.log:"
     tail -n 5 "$log.log" | sed 's/^/    /'
   fi
   return 1
