@@ -31,8 +31,7 @@ void FrameWriter::flush_now()
 {
     io_.wait_for(in_hand_);
     if (!failed() && std::fflush(stream_) != 0) {
-        error_ = thread_error();
-        failed_.store(true, std::memory_order_release);
+        note_failure();
     }
 }
 
@@ -51,12 +50,18 @@ void FrameWriter::write_spare(void* writer)
     self->write(self->spare_.data(), self->spare_size_);
 }
 
-// Writes on whichever thread calls, one at a time, and keeps the reason for
-// the first failure, taken at once on the thread that saw it.
+// Writes on whichever thread calls, one at a time.
 void FrameWriter::write(const char* bytes, std::size_t size)
 {
     if (std::fwrite(bytes, 1, size, stream_) != size) {
-        error_ = thread_error();
-        failed_.store(true, std::memory_order_release);
+        note_failure();
     }
+}
+
+// Keeps the reason for a failure, taken at once on the thread that saw it.
+// Nothing is written after a failure, so it is the first.
+void FrameWriter::note_failure()
+{
+    error_ = thread_error();
+    failed_.store(true, std::memory_order_release);
 }

@@ -40,6 +40,7 @@ public:
 private:
     static void write_spare(void* writer);
     void write(const char* bytes, std::size_t size);
+    void note_failure();
 
     std::FILE* stream_;
     IoThread& io_;

@@ -44,8 +44,8 @@ private:
     void wait_until(Done done);
     void wake();
 
-    // Tasks waiting to run: the conversion keeps at most a read and two
-    // writes asked for at a time.
+    // Tasks waiting to run: the conversion asks for at most one read and one
+    // write at a time, so the queue never fills.
     static constexpr std::size_t QUEUE = 8;
     enum : unsigned char { waiting, begun, finished, taken_back };
     struct Entry {

@@ -2,8 +2,9 @@
 // program reports, and the C runtime's errno, which it keeps beside it.
 #include "recolor/thread_error.h"
 
+#include "winapi.h"
+
 #include <cerrno>
-#include <windows.h>
 
 std::uint64_t thread_error()
 {
