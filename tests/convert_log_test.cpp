@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <new>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -296,6 +300,45 @@ TEST(ConvertLogFailures, UnwritableOutputStillReadsTheWholeInput)
     std::fclose(in);
 }
 
+// Reads begun so far by read_slowly_ahead(). Every read after the first is
+// a read-ahead on the I/O thread, slowed so that it is still under way when
+// the conversion fails.
+std::atomic<int> reads_begun{0};
+
+std::size_t read_slowly_ahead(std::FILE* in, char* buffer, std::size_t size)
+{
+    if (reads_begun.fetch_add(1) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::fread(buffer, 1, size, in);
+}
+
+// Memory runs out for a trace while the next chunk is being read ahead: the
+// conversion must wait for that read before it frees the chunk it reads
+// into (AddressSanitizer sees a use after free otherwise).
+TEST(ConvertLogFailures, RunningOutOfMemoryWaitsForTheReadUnderWay)
+{
+    const std::string folder = test_files::scratch_folder();
+    test_files::write(folder + "/in.log", "a" + R + "\n" + std::string(3 * READ_CHUNK, 'x') + "\n");
+    std::FILE* in = std::fopen((folder + "/in.log").c_str(), "rb");
+    std::FILE* out = std::fopen((folder + "/out.txt").c_str(), "wb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    reads_begun = 0;
+    trace_recorder::reset();
+    trace_recorder::fail_next_trace([] {
+        while (reads_begun.load() < 2) {  // the read-ahead has begun
+            std::this_thread::yield();
+        }
+    });
+    ConvertOptions options;
+    options.read_some = read_slowly_ahead;
+    options.push_before_read = false;
+    EXPECT_THROW(convert_log(in, out, options), std::bad_alloc);
+    EXPECT_EQ(trace_recorder::finishes(), 1);
+    std::fclose(out);
+    std::fclose(in);
+}
 
 // What the report says of a Ctrl-Z: where it stood and how many bytes behind
 // it were left out, which takes reading on past it to the end of the log. A

@@ -582,6 +582,20 @@ void end_streamed_line(Input& input, Output& output, Streamed& line)
     ++output.lines;
 }
 
+// Ends the I/O thread when it goes out of scope. Made after the buffers the
+// thread reads into and writes from, it goes before them on every way out,
+// an exception included, so that no task outlives what it works on.
+class ThreadStop {
+public:
+    explicit ThreadStop(IoThread& io) : io_(io) {}
+    ~ThreadStop() { io_.stop(); }
+    ThreadStop(const ThreadStop&) = delete;
+    ThreadStop& operator=(const ThreadStop&) = delete;
+
+private:
+    IoThread& io_;
+};
+
 // Converts every line, until the input ends or a write fails. Whether the
 // trace is received is asked again for each chunk and each line held whole,
 // since a debugger may come or go during a long log.
@@ -610,7 +624,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
     ConvertReport report;
     const ChunkReader::ReadSome read_some =
         options.read_some != nullptr ? options.read_some : read_whole_chunk;
-    IoThread io;  // made first, so that on the way out it ends last
+    IoThread io;
     Input input{in,
                 ByteBuffer(CARRIED_MAX + CHUNK_SIZE + STEP),
                 0,
@@ -622,6 +636,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
                 CtrlZ{false, 0, 0}};
     Output output{ByteBuffer(FRAME_CAPACITY), 0, options.push_before_read, 0, 0,
                   FrameWriter{out, io}};
+    const ThreadStop thread_stop{io};  // ends the thread before the buffers above go
     try {
         convert_lines(input, output, options);
     } catch (...) {

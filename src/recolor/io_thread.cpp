@@ -67,6 +67,9 @@ void IoThread::stop()
 
 bool IoThread::start()
 {
+    if (stopping_.load(std::memory_order_acquire)) {
+        return false;  // a task asked for after stop() is refused: the caller does it
+    }
     if (!thread_.joinable() && !no_thread_) {
         try {
             thread_ = std::thread(&IoThread::run, this);

@@ -34,7 +34,8 @@ public:
     // at a time.
     void wait_for(std::uint64_t number);
 
-    // Ends the thread, once every task asked for is done.
+    // Ends the thread, once every task asked for is done. A task asked for
+    // after this is refused (post() gives 0), never left to timing.
     void stop();
 
 private:

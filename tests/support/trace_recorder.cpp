@@ -4,6 +4,8 @@
 #include "recolor/trace_channel.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 bool is_wanted = true;
@@ -11,6 +13,7 @@ int unwanted_calls = 0;  // calls still answered false before is_wanted holds
 std::vector<std::string> recorded;
 int release_count = 0;
 int finish_count = 0;
+std::function<void()> before_failure;  // set while the next trace_send() is to fail
 }  // namespace
 
 namespace trace_recorder {
@@ -22,7 +25,10 @@ void reset(bool wanted)
     recorded.clear();
     release_count = 0;
     finish_count = 0;
+    before_failure = nullptr;
 }
+
+void fail_next_trace(std::function<void()> before) { before_failure = std::move(before); }
 
 void want_after(int calls)
 {
@@ -47,6 +53,12 @@ bool trace_wanted()
 
 void trace_send(std::string_view head, std::string_view tail)
 {
+    if (before_failure) {
+        const std::function<void()> before = std::move(before_failure);
+        before_failure = nullptr;
+        before();
+        throw std::bad_alloc();
+    }
     std::string text{head};
     text += tail;
     recorded.push_back(text);

@@ -1,6 +1,7 @@
 // Stands in for the platform's trace channel and keeps every trace string.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ void reset(bool wanted = true);
 // As reset(false), but trace_wanted() answers true from its call after the
 // `calls`-th on: a debugger that comes while a log is converted.
 void want_after(int calls);
+// The next trace_send() calls `before`, then throws std::bad_alloc, as when
+// memory runs out for a trace string. reset() clears it.
+void fail_next_trace(std::function<void()> before);
 const std::vector<std::string>& strings();
 // How often the conversion let go of its pieces, and ended a log.
 int releases();
