@@ -50,7 +50,7 @@ int finish(const std::string& log, const std::string& destination, const Outcome
         return end_for_gone_reader();
     }
     if (!outcome.saved) {
-        return report_failure(log, FAILED_TEXT, outcome.reason);
+        return report_failure(log, outcome.failure, outcome.reason);
     }
     report_success(log, destination, outcome.report, verbose);
     return 0;

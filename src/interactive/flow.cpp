@@ -76,7 +76,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     const Outcome outcome = save_converted(source, path, options);
     progress_end();  // gone before the message comes up
     if (!outcome.saved) {
-        return report_failure(log, FAILED_TEXT, outcome.reason);
+        return report_failure(log, outcome.failure, outcome.reason);
     }
     std::string text = DONE_TEXT;
     const std::string notice = ctrl_z_notice(outcome.report);

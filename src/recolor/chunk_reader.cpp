@@ -41,7 +41,7 @@ void ChunkReader::finish()
 {
     io_.wait_for(ahead_);
     ahead_ = 0;
-    if (failed_) {
+    if (failed()) {
         set_thread_error(error_);
     }
 }
@@ -82,7 +82,7 @@ ChunkRead ChunkReader::read_into(char* buffer)
     const std::size_t got = read_some_(stream_, bytes, size_);
     if (got < size_ && std::ferror(stream_) != 0) {
         error_ = thread_error();
-        failed_ = true;
+        failed_.store(true, std::memory_order_release);
     }
     const void* ctrl_z = got > 0 ? std::memchr(bytes, CTRL_Z, got) : nullptr;
     const std::size_t kept =

@@ -9,6 +9,7 @@
 #include "byte_buffer.h"
 #include "io_thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,6 +41,9 @@ public:
     ChunkRead next(ByteBuffer& buffer, std::size_t from, std::size_t carried,
                    std::size_t& begin);
 
+    // Whether a read has failed; the reading ends there.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+
     // Waits for a chunk still being read. The system's reason for a failed
     // read is made the calling thread's latest.
     void finish();
@@ -59,6 +63,6 @@ private:
     ByteBuffer spare_;  // the chunk read ahead, or being read
     ChunkRead ahead_read_{0, 0};
     std::uint64_t ahead_ = 0;  // the I/O thread's task that reads it; 0: none
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};  // set by whichever thread read
     std::uint64_t error_ = 0;
 };

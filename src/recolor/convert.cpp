@@ -103,7 +103,7 @@ void count_after_ctrl_z(Input& input)
 
 // Reads the next chunk, behind the bytes of the current one not used yet,
 // which go in front of it. False when nothing more came: the end, a read
-// error (which counts as the end, as the C runtime reports it) or a Ctrl-Z,
+// error (which ends the copy; the input's error indication tells) or a Ctrl-Z,
 // where the input ends too. The chunk is cut short at a Ctrl-Z, so that
 // lines never need to look for it.
 bool refill(Input& input)
@@ -215,6 +215,9 @@ bool convert_whole_line(Input& input, Output& output, std::string& line,
 {
     line.clear();
     const bool more = read_line(input, output, line);
+    if (!more && input.reader.failed()) {
+        return false;  // a line cut short by a failed read is not a line
+    }
     const std::size_t read = line.size();
     recolor_line(line, options);
     output.whites += (line.size() - read) / WHITE_CODE.size();
@@ -609,7 +612,7 @@ void convert_lines(Input& input, Output& output, const ConvertOptions& options)
                 return;
             }
         } else if (!read_more(input, output)) {
-            if (!output.writer.failed()) {
+            if (!output.writer.failed() && !input.reader.failed()) {
                 end_streamed_line(input, output, line);
             }
             return;

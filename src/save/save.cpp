@@ -43,6 +43,8 @@ Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options
     Outcome outcome = failed_now();
     if (std::ferror(source) == 0 && std::ferror(out) == 0) {
         outcome = std::fflush(out) == 0 ? Outcome{true, 0, {}} : failed_now();
+    } else if (std::ferror(out) == 0) {
+        outcome.failure = UNREAD_TEXT;  // the log itself could not be read to its end
     }
     outcome.report = report;
     return outcome;

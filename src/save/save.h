@@ -15,6 +15,7 @@
 // The sentences that say a log failed, followed by the system's reason.
 inline constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
 inline constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
+inline constexpr char UNREAD_TEXT[] = "No se pudo leer el log";
 
 // Reasons of our own, for refusals the system has no number for. They are
 // numbered where no system numbers its failures: Windows leaves numbers with
@@ -30,12 +31,14 @@ std::string describe_reason(SystemError reason);
 SystemError unopened_reason();
 
 // How a save ended: saved, or failed for the system's reason (0 when the
-// system gave none), taken from the first failure that stopped it; and what
-// the conversion did.
+// system gave none), taken from the first failure that stopped it; what the
+// conversion did; and the sentence that says what failed, the reading of
+// the log or the saving of its copy.
 struct Outcome {
     bool saved;
     SystemError reason;
     ConvertReport report;
+    const char* failure = FAILED_TEXT;
 };
 
 // Converts the log open as `source` into the destination named `path`, a

@@ -297,7 +297,8 @@ TEST_F(Flow, ASourceReadErrorIsReportedAndNothingIsSaved)
 
     EXPECT_EQ(run_dialog_flow(), 1);
     ASSERT_EQ(fake_dialogs::messages().size(), 1u);
-    EXPECT_EQ(fake_dialogs::messages()[0].text, failed_because(EISDIR));
+    EXPECT_EQ(fake_dialogs::messages()[0].text,
+              "No se pudo leer el log\n\n" + std::string{std::strerror(EISDIR)});
     EXPECT_FALSE(test_files::exists(proposal));
     EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"a folder", "monday.txt"}));
 }

@@ -28,6 +28,7 @@ CASES=(
   "output_dangling_link_into_a_missing_folder|ln -s nowhere/target.txt out.txt||1||monday.txt: $SAVE: No such file or directory|monday.txt,out.txt|-o out.txt monday.txt"
   "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-o out.txt folder.log"
   "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-b folder.log"
+  "log_unreadable|||1||/proc/self/mem: No se pudo leer el log: Input/output error|monday.txt|-o out.txt /proc/self/mem"
   "log_is_a_fifo|mkfifo pipe.log && { timeout 20 sh -c 'cat monday.txt >pipe.log' >/dev/null 2>&1 & }||0|||monday.txt,out.txt*,pipe.log|-o out.txt pipe.log"
   "trace_is_the_log_by_a_link|ln -s monday.txt link.txt||2||que es el LOG './monday.txt'|link.txt,monday.txt|--trace=link.txt -o out.txt ./monday.txt"
 )
