@@ -7,6 +7,7 @@
 
 #include "winapi.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +73,9 @@ void discard_temp(TempFile& temp);
 // whatever names led there; empty for anything else (a terminal, a pipe, a
 // device, a closed stream).
 std::string file_key(std::FILE* stream);
+
+// The size of the file open as `stream`; 0 when it is not a regular file.
+std::uint64_t file_size(std::FILE* stream);
 
 // True when the stream reads or writes a regular file, not a pipe, a
 // terminal or a device.

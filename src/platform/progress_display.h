@@ -14,9 +14,6 @@ struct ProgressState {
     double seconds;          // since the conversion started
 };
 
-// The size of the log open as `source` when it is a file; 0 otherwise.
-std::uint64_t progress_total(std::FILE* source);
-
 // Puts the display up on its first call and brings it up to date on later
 // ones. False when the system would not show one: the conversion then goes
 // on without it.

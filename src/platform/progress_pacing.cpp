@@ -35,7 +35,7 @@ void progress_begin(std::FILE* source, const char* source_path)
     progress.running = true;
     progress.shown = false;
     progress.name = file_name_of(source_path);
-    progress.total = progress_total(source);
+    progress.total = file_size(source);
     progress.start = Clock::now();
     progress.next_draw = progress.start + SHOW_AFTER;
 }

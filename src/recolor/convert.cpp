@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 // Both streams are binary on every platform; the text-mode rules of the
 // Windows C runtime are applied here, so every build reads and writes the
@@ -60,6 +63,7 @@ struct Input {
     std::size_t filled;
     bool ended;
     std::uint64_t bytes_read;  // from the source so far, for the progress
+    std::uint64_t size;        // the file's whole size; 0 when unknown
     ChunkReader reader;
     CtrlZ ctrl_z;
 };
@@ -191,6 +195,32 @@ bool take_segment(Input& input, Output& output, std::string_view& segment, bool&
     return true;
 }
 
+// A line held whole grows by doubling up to this size; past it, and when the
+// log's size is known, it is given room for the rest of the file at once.
+constexpr std::size_t ROOM_BY_DOUBLING = 1024 * 1024;
+
+// Before `more` bytes are added to a long line: room for all that is left
+// of the file, so that the line is never copied into a buffer twice its
+// size while the old one still exists. Without that room (too much for
+// memory, or the size is unknown), the line grows as a string does.
+void make_room(std::string& line, std::size_t more, const Input& input)
+{
+    const std::size_t needed = line.size() + more;
+    if (needed <= line.capacity() || needed <= ROOM_BY_DOUBLING || input.size == 0) {
+        return;
+    }
+    const std::uint64_t unread = input.size > input.bytes_read ? input.size - input.bytes_read : 0;
+    const std::uint64_t wanted = needed + unread;
+    if (wanted > line.max_size() || wanted < needed) {
+        return;
+    }
+    try {
+        line.reserve(static_cast<std::size_t>(wanted));
+    } catch (const std::bad_alloc&) {  // the line may still fit by growing
+    } catch (const std::length_error&) {
+    }
+}
+
 // Reads one line into `line`, without its line end. True when a line feed
 // ended it, so that another line follows; false at the end of the input.
 bool read_line(Input& input, Output& output, std::string& line)
@@ -198,6 +228,7 @@ bool read_line(Input& input, Output& output, std::string& line)
     std::string_view segment;
     bool line_fed = false;
     while (take_segment(input, output, segment, line_fed)) {
+        make_room(line, segment.size(), input);
         line.append(segment.data(), segment.size());
         if (line_fed) {
             if (!line.empty() && line.back() == CARRIAGE_RETURN) {
@@ -635,6 +666,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
                 0,
                 false,
                 0,
+                options.log_size,
                 ChunkReader{in, read_some, CARRIED_MAX, CHUNK_SIZE, options.read_ahead, io},
                 CtrlZ{false, 0, 0}};
     Output output{ByteBuffer(FRAME_CAPACITY), 0, options.push_before_read, 0, 0,

@@ -58,6 +58,10 @@ struct ConvertOptions {
     // to the end and counted for the report. Off (a pipe, which may never
     // end), the input is not read past a Ctrl-Z.
     bool count_after_ctrl_z = true;
+    // The log's size when it is a file, 0 when unknown: a line held whole
+    // for the trace is given room for the rest of the file at once, rather
+    // than grown by doubling, which needs the old copy and the new.
+    std::uint64_t log_size = 0;
 };
 
 // What a conversion did, for whoever reports it.

@@ -22,6 +22,7 @@ ConvertOptions writing(ConvertOptions options, std::FILE* source, bool to_stream
     options.push_before_read = to_stream && !from_file;
     options.read_ahead = from_file;
     options.count_after_ctrl_z = from_file;
+    options.log_size = file_size(source);
     return options;
 }
 

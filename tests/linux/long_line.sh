@@ -106,4 +106,20 @@ cmp -s <(make_plain) "$dir/long.txt" || fail "the source changed"
 expect_files "long.txt|out.txt|"
 [ ! -s "$work/trace" ] || fail "standard error got bytes, though the line has no reset to trace"
 
+# A line held whole for the trace is given room for the rest of the file at
+# once: a 130 MiB line needs one copy of itself, where growing by doubling
+# would hold 128 MiB and 256 MiB at the same moment.
+current="held whole, one copy"
+dir="$work/held_once"
+mkdir "$dir"
+units=$((130 * MIB / 46)) make_plain >"$dir/long.txt"
+(cd "$dir" && prlimit --as=$((limit + 195 * MIB)) timeout 300 "$program" --trace="$work/trace" \
+  -o out.txt long.txt 2>"$work/errors")
+status=$?
+expect_status 0
+cmp -s <(printf '\033[37m'; cat "$dir/long.txt"; printf '\r\n') "$dir/out.txt" ||
+  fail "out.txt is not the converted log"
+[ ! -s "$work/errors" ] || fail "standard error got: $(head -c 300 "$work/errors")"
+rm -rf "$dir"
+
 end_cases "long lines: streamed within $((limit / MIB)) MiB of address space (2 GiB without dialogs), and held whole failed cleanly"

@@ -85,3 +85,12 @@ bool is_pipe(const char* path)
     struct stat info {};
     return stat(path, &info) == 0 && S_ISFIFO(info.st_mode);
 }
+
+std::uint64_t file_size(std::FILE* stream)
+{
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}

@@ -101,3 +101,14 @@ bool is_pipe(const char* path)
 {
     return is_pipe_name(path);
 }
+
+std::uint64_t file_size(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER size{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileSizeEx(handle, &size) == 0 || size.QuadPart < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}

@@ -7,7 +7,6 @@
 #include "platform/progress_display.h"
 
 #include <cstdint>
-#include <io.h>
 
 namespace {
 
@@ -175,17 +174,6 @@ void move_bar(std::uint64_t bytes_read)
 }
 
 }  // namespace
-
-std::uint64_t progress_total(std::FILE* source)
-{
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
-    LARGE_INTEGER size{};
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        GetFileSizeEx(handle, &size) == 0 || size.QuadPart < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
 
 bool draw_progress(const ProgressState& state)
 {
