@@ -5,15 +5,16 @@
 
 namespace {
 
-// How long a wait spins before it sleeps.
-constexpr std::chrono::microseconds SPIN{100};
+// How long a wait for a task under way spins before it sleeps.
+constexpr std::chrono::microseconds SPIN{50};
 
-// Tells the processor that this is a spin: where it can, it idles a little
-// and leaves the core to its other thread.
+// Tells the processor that this is a spin: it idles a little and leaves the
+// core to its other hardware thread. Every x86 processor takes the
+// instruction (older ones as a plain no-op), so the 32-bit build has it too.
 inline void spin_pause()
 {
-#if defined(__SSE2__)
-    __builtin_ia32_pause();
+#if defined(__i386__) || defined(__x86_64__)
+    __asm__ __volatile__("pause");
 #endif
 }
 
@@ -30,7 +31,7 @@ std::uint64_t IoThread::post(Task task, void* owner)
         return 0;
     }
     const std::uint64_t number = posted_.load(std::memory_order_relaxed);
-    wait_until([&] { return number - done_.load(std::memory_order_acquire) < QUEUE; });
+    sleep_until([&] { return number - done_.load(std::memory_order_acquire) < QUEUE; });
     Entry& entry = queue_[number % QUEUE];
     entry.task = task;
     entry.owner = owner;
@@ -52,7 +53,12 @@ void IoThread::wait_for(std::uint64_t number)
         return;
     }
     if (state == begun) {  // otherwise done, here or by the thread
-        wait_until([&] { return entry.state.load(std::memory_order_acquire) == finished; });
+        const auto finished_now = [&] {
+            return entry.state.load(std::memory_order_acquire) == finished;
+        };
+        if (!spin_until(finished_now)) {
+            sleep_until(finished_now);
+        }
     }
 }
 
@@ -85,7 +91,7 @@ void IoThread::run()
 {
     for (;;) {
         const std::uint64_t number = done_.load(std::memory_order_relaxed);
-        wait_until([&] {
+        sleep_until([&] {
             return posted_.load(std::memory_order_acquire) > number ||
                    stopping_.load(std::memory_order_acquire);
         });
@@ -103,21 +109,31 @@ void IoThread::run()
     }
 }
 
-// Spins until `done`, then sleeps until a wake() finds it so.
+// Sleeps until a wake() finds `done` so.
 template <typename Done>
-void IoThread::wait_until(Done done)
+void IoThread::sleep_until(Done done)
+{
+    if (done()) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++sleepers_;
+    changed_.wait(lock, done);
+    --sleepers_;
+}
+
+// Spins for at most SPIN until `done`; false when it is not done by then.
+template <typename Done>
+bool IoThread::spin_until(Done done)
 {
     const auto give_up = std::chrono::steady_clock::now() + SPIN;
     for (unsigned round = 1; !done(); ++round) {
         spin_pause();
         if (round % 64 == 0 && std::chrono::steady_clock::now() > give_up) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++sleepers_;
-            changed_.wait(lock, done);
-            --sleepers_;
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // Called after a change that a sleeping wait may be waiting for. The lock

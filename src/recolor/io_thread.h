@@ -1,8 +1,10 @@
 // One thread that does the conversion's reads and writes, in the order they
 // are asked for, while the conversion goes on. It starts with the first task,
-// so a short log never needs it. A wait first spins for a while: a chunk
-// converts in tens of microseconds, less than it takes to put a thread to
-// sleep and wake it again.
+// so a short log never needs it. The thread sleeps while it has nothing to
+// do. Only a wait for a task the thread is running spins, and briefly: such
+// a task is a read or a write under way, which often ends in less time than
+// it takes to sleep and be woken. On a busy machine a longer spin would take
+// the core that the other thread, or another program, needs.
 #pragma once
 
 #include <array>
@@ -42,7 +44,9 @@ private:
     bool start();
     void run();
     template <typename Done>
-    void wait_until(Done done);
+    void sleep_until(Done done);
+    template <typename Done>
+    bool spin_until(Done done);
     void wake();
 
     // Tasks waiting to run: the conversion asks for at most one read and one
