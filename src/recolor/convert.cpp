@@ -32,8 +32,10 @@ constexpr char CARRIAGE_RETURN = '\r';
 constexpr std::string_view LINE_END{"\r\n", 2};
 constexpr std::size_t CHUNK_SIZE = READ_CHUNK;
 // The output goes out once this much has gathered, and before each read of
-// the input when it is read as it comes.
-constexpr std::size_t FRAME_SIZE = 64 * 1024;
+// the input when it is read as it comes. Each frame is one hand-over to the
+// I/O thread, which may sleep and be woken for it: a quarter of a MiB keeps
+// those hand-overs few enough that the thread costs little processor time.
+constexpr std::size_t FRAME_SIZE = 256 * 1024;
 // Bytes carried from one chunk to the next: the start of a reset, or a CR.
 constexpr std::size_t CARRIED_MAX = RESET_CODE.size() - 1;
 // Bytes are handled in blocks of 32, so a copy may read and write up to 31
