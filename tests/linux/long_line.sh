@@ -27,8 +27,8 @@ run() {
 }
 
 # The least address space, doubling from 16 MiB, in which the program
-# converts a small log: whatever the program links, the long line below is
-# larger than that.
+# converts a small log, and a fixed room: whatever the program links, the
+# long line below is larger than that.
 current=find_limit
 dir="$work/find_limit"
 mkdir "$dir"
@@ -38,6 +38,9 @@ until run "$limit" 'small.txt\nout.txt\n\n' /dev/null && [ "$status" -eq 0 ]; do
   limit=$((limit * 2))
   [ "$limit" -le $((4096 * MIB)) ] || { echo "the program does not run under any limit"; exit 1; }
 done
+# A long log also needs the buffers that a small one never fills, and the
+# stack of the I/O thread: a fixed room on top, whatever the log's length.
+limit=$((limit + 16 * MIB))
 
 # The streamed line: units of 46 bytes of text and a reset, so that resets
 # fall across the read chunks at changing places, after two adjacent resets
