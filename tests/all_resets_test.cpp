@@ -55,11 +55,16 @@ void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 class AllResetsSequence : public testing::TestWithParam<SequenceCase> {};
 
 // Each sequence stands between two words; white follows it or nothing does.
+// A short line is read a byte at a time; one with room behind the sequence
+// takes the fast way, in blocks: both must judge it the same.
 TEST_P(AllResetsSequence, WhiteFollowsOnlyWhenTheForegroundIsLeftAtTheDefault)
 {
     const SequenceCase& c = GetParam();
-    const std::string line = "a" + c.sequence + "b";
-    expect_line(line, "a" + c.sequence + (c.white_follows ? W : "") + "b");
+    for (const std::string& rest : {std::string{}, std::string(60, 'x')}) {
+        SCOPED_TRACE(rest.empty() ? "short line" : "long line");
+        const std::string line = "a" + c.sequence + "b" + rest;
+        expect_line(line, "a" + c.sequence + (c.white_follows ? W : "") + "b" + rest);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
