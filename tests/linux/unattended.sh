@@ -85,6 +85,17 @@ for row in 'x|1 byte leído, 1 línea, 0 resets seguidos de blanco' \
     fail "verbose line: $(cat "$work/stderr")"
 done
 
+# A Ctrl-Z ends the log: -v counts the bytes before it, read from a file or
+# from standard input, never those past it.
+start verbose_ctrl_z
+printf 'ab\032cd\n' >"$dir/z.log"
+(cd "$dir" && "$program" -v -o out.txt z.log 2>"$work/stderr")
+grep -qxF "albinate: z.log -> out.txt: 2 bytes leídos, 1 línea, 0 resets seguidos de blanco" \
+  "$work/stderr" || fail "verbose line of a file: $(cat "$work/stderr")"
+(cd "$dir" && "$program" -v - <z.log 2>"$work/stderr" >/dev/null)
+grep -qxF "albinate: - -> -: 2 bytes leídos, 1 línea, 0 resets seguidos de blanco" \
+  "$work/stderr" || fail "verbose line of standard input: $(cat "$work/stderr")"
+
 # A link that points to nothing yet, as the destination: the copy lands
 # where the link points, and the link stays a link.
 for row in output_dangling_link output_dangling_link_into_a_folder output_dangling_link_into_a_missing_folder; do
