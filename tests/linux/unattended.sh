@@ -26,6 +26,8 @@ CASES=(
   "output_dangling_link|ln -s target.txt out.txt||0|||monday.txt,out.txt,target.txt*|-o out.txt monday.txt"
   "output_dangling_link_into_a_folder|mkdir sub && ln -s sub/target.txt out.txt||0|||monday.txt,out.txt,sub,sub/target.txt*|-o out.txt monday.txt"
   "output_dangling_link_into_a_missing_folder|ln -s nowhere/target.txt out.txt||1||monday.txt: $SAVE: No such file or directory|monday.txt,out.txt|-o out.txt monday.txt"
+  "output_dangling_link_in_a_subfolder|mkdir d && ln -s target.txt d/out.txt||0|||d,d/out.txt,d/target.txt*,monday.txt|-o d/out.txt monday.txt"
+  "batch_no_clobber_dangling_link|ln -s nowhere.txt 'monday (albinated).txt'||0||ya existe|monday (albinated).txt,monday.txt|-b -n monday.txt"
   "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-o out.txt folder.log"
   "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: Is a directory|folder.log,monday.txt|-b folder.log"
   "log_unreadable|||1||/proc/self/mem: No se pudo leer el log: Input/output error|monday.txt|-o out.txt /proc/self/mem"
