@@ -98,6 +98,18 @@ grep -qxF "albinate: z.log -> out.txt: 2 bytes leídos, 1 línea, 0 resets segui
 grep -qxF "albinate: - -> -: 2 bytes leídos, 1 línea, 0 resets seguidos de blanco" \
   "$work/stderr" || fail "verbose line of standard input: $(cat "$work/stderr")"
 
+# Every copy of a batch takes its permissions from the umask, the last as
+# the first. Rows: umask | the copies' mode.
+for row in '022|-rw-r--r--' '077|-rw-------' '002|-rw-rw-r--'; do
+  start "batch_umask_${row%%|*}"
+  cp "$dir/monday.txt" "$dir/a.log" && cp "$dir/monday.txt" "$dir/b.log"
+  (cd "$dir" && umask "${row%%|*}" && "$program" -b a.log b.log 2>"$work/stderr")
+  for copy in "a (albinated).txt" "b (albinated).txt"; do
+    mode=$(stat -c %A "$dir/$copy" 2>&1)
+    [ "$mode" = "${row#*|}" ] || fail "$copy has mode $mode, expected ${row#*|}"
+  done
+done
+
 # A link that points to nothing yet, as the destination: the copy lands
 # where the link points, and the link stays a link.
 for row in output_dangling_link output_dangling_link_into_a_folder output_dangling_link_into_a_missing_folder; do
