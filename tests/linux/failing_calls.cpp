@@ -9,6 +9,9 @@
 //                               closes it, then fails with error NAME, as
 //                               file systems with quotas and network ones
 //                               report a late write failure
+//   ALBINATE_FAIL_CLOSE_STREAM=NAME  the same for a pipe, a terminal or a
+//                               device open for writing, whose last bytes
+//                               go out as it closes
 //
 // NAME is one of the error names below. Every other call goes through.
 #include <cerrno>
@@ -98,19 +101,25 @@ extern "C" int rename(const char* from, const char* to)
 
 namespace {
 
-bool written_file(std::FILE* stream)
+// The variable that names the error for closing this stream: one for a
+// regular file open for writing, another for any other stream open for
+// writing; null for a stream only read.
+const char* close_variable(std::FILE* stream)
 {
     struct stat info {};
     const int fd = fileno(stream);
-    return fd >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY && fstat(fd, &info) == 0 &&
-           S_ISREG(info.st_mode);
+    if (fd < 0 || (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY || fstat(fd, &info) != 0) {
+        return nullptr;
+    }
+    return S_ISREG(info.st_mode) ? "ALBINATE_FAIL_CLOSE" : "ALBINATE_FAIL_CLOSE_STREAM";
 }
 
 }  // namespace
 
 extern "C" int fclose(std::FILE* stream)
 {
-    const int error = written_file(stream) ? wanted_error("ALBINATE_FAIL_CLOSE") : 0;
+    const char* variable = close_variable(stream);
+    const int error = variable != nullptr ? wanted_error(variable) : 0;
     const auto real = reinterpret_cast<int (*)(std::FILE*)>(dlsym(RTLD_NEXT, "fclose"));
     const int result = real(stream);
     if (error != 0) {

@@ -113,6 +113,23 @@ close_fails_named_new|EOPNOTSUPP|-|EDQUOT|Disk quota exceeded|new
 close_fails_named_replacing|EOPNOTSUPP|-|EIO|Input/output error|existing
 CASES
 
+# A pipe or a device as the destination is written as it goes, and its
+# closing sends the last bytes: a close that fails fails the save, with the
+# reason, whatever came through before. Here the destination is a FIFO whose
+# reader keeps what arrives.
+start close_of_a_pipe_fails
+mkfifo "$dir/pipe"
+timeout 60 cat "$dir/pipe" >"$work/through-pipe" &
+reader=$!
+(cd "$dir" && timeout 20 env LD_PRELOAD="$shim" ALBINATE_FAIL_CLOSE_STREAM=EIO "$program" \
+  -o pipe monday.txt 2>"$work/close-errors")
+status=$?
+wait "$reader"
+expect_status 1
+out=$(cat "$work/close-errors")
+expect_said "albinate: monday.txt: No se pudo guardar el log convertido: Input/output error"
+expect_files "monday.txt|pipe|"
+
 # Started with SIGHUP ignored, as under nohup, the program takes a hang-up
 # sent alone in the middle of its copy (the hidden named one) as nothing: it
 # goes on, and its copy is complete. The trace goes into a FIFO nobody reads
