@@ -9,12 +9,16 @@ is a small log into a pipe drained at once.
 
 Usage: progress_terminal.py PATH/TO/albinate
 """
+import fcntl
 import os
 import pty
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -59,8 +63,9 @@ def drain_later(fifo, stall, received):
         received.append(len(pipe.read()))
 
 
-def run(folder, log, stdin_tty, stdout_tty, stall):
-    """Runs one conversion and returns everything it wrote to its output."""
+def run(folder, log, stdin_tty, stdout_tty, stall, columns=80):
+    """Runs one conversion, on a terminal `columns` wide, and returns
+    everything it wrote to its output."""
     fifo = os.path.join(folder, "out.fifo")
     os.mkfifo(fifo)
     answers = f"{os.path.join(folder, log)}\n{fifo}\ns\n\n".encode()
@@ -69,6 +74,7 @@ def run(folder, log, stdin_tty, stdout_tty, stall):
     reader.start()
 
     master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     stdin = slave if stdin_tty else subprocess.PIPE
     stdout = slave if stdout_tty else subprocess.PIPE
     program = subprocess.Popen([PROGRAM], stdin=stdin, stdout=stdout,
@@ -120,12 +126,41 @@ def check(name, stdin_tty, stdout_tty, slow, shows, folder):
     return not problems
 
 
+def drawings(output):
+    """The text of every drawing of the progress line: from a carriage
+    return to the erasing of the rest of the line."""
+    return [text.decode("utf-8") for text in re.findall(rb"\r([^\r\n\x1b]*)\x1b\[K", output)
+            if b"MiB" in text]
+
+
+def check_narrow(folder):
+    """On a terminal 30 columns wide, the progress line is cut to 29: a
+    character in the last column would leave the cursor waiting to wrap, and
+    the next redraw would start on a new line."""
+    name = "narrow_terminal"
+    status, output, _ = run(folder, LOGS[True][0], True, True, STALL_SECONDS, columns=30)
+    texts = drawings(output)
+    problems = []
+    if status != 0:
+        problems.append(f"exit status {status}")
+    if not texts:
+        problems.append("no progress line")
+    elif max(len(text) for text in texts) != 29:
+        problems.append(f"the widest progress line is {max(len(text) for text in texts)} columns")
+    for problem in problems:
+        print(f"FAIL [{name}]: {problem}")
+    if problems:
+        print(f"    output: {output[-600:]!r}")
+    return not problems
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="albinate-progress-")
     try:
         for log, lines in LOGS.values():
             make_log(os.path.join(folder, log), lines)
         results = [check(name, i, o, slow, shows, folder) for name, i, o, slow, shows in CASES]
+        results.append(check_narrow(folder))
     finally:
         shutil.rmtree(folder)
     if not all(results):
