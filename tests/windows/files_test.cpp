@@ -483,4 +483,20 @@ TEST(SystemError, IsDescribedWithoutTheLineEnd)
     }
 }
 
+// A reader that went away is told by the error of the write that found it
+// gone: a pipe closed before or while it is written (ERROR_NO_DATA, which
+// Wine's pipes never give), or one not connected. Any other failure is a
+// failure to report.
+TEST(ReaderGone, IsToldOnlyByThePipesOwnErrors)
+{
+    const std::vector<SystemError> gone{ERROR_BROKEN_PIPE, ERROR_NO_DATA, ERROR_PIPE_NOT_CONNECTED};
+    const std::vector<SystemError> other{0, ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_HANDLE_EOF};
+    for (const SystemError error : gone) {
+        EXPECT_TRUE(is_reader_gone(error)) << error;
+    }
+    for (const SystemError error : other) {
+        EXPECT_FALSE(is_reader_gone(error)) << error;
+    }
+}
+
 }  // namespace

@@ -175,6 +175,15 @@ expect_status 0
 expect_converted "$dir/out.txt"
 printf "$trace_bytes" | cmp -s - "$dir.err" || fail "the trace on standard error: $(od -c "$dir.err" | head)"
 
+# A trace file that exists is replaced: nothing of a longer old trace is
+# left behind the new one.
+start trace_file_replaced
+for _ in $(seq 50); do printf 'an older, longer trace\n'; done >"$dir/trace.txt"
+run --trace=trace.txt -o out.txt monday.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+printf "$trace_bytes" | cmp -s - "$dir/trace.txt" || fail "trace.txt: $(od -c "$dir/trace.txt" | head -n 5)"
+
 # A trace that cannot be written all the way (here past a file size limit
 # that the copy stays under: the trace shows the long line twice) is told at
 # the end with the system's reason, and the copy is still made. The Wine
