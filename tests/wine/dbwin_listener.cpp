@@ -4,11 +4,13 @@
 //
 // Usage: dbwin_listener OUTPUT READY STOP [SECONDS [PAUSE_MS]]
 // Creates OUTPUT, and READY once it is listening; stops when the file STOP
-// appears, or after SECONDS (default 60). With PAUSE_MS, it waits that long
+// appears, or once SECONDS (default 60) pass without a string: a sender that
+// is slow on a loaded machine is still heard to its end, and only a sender
+// that hangs ends the listening. With PAUSE_MS, it waits that long
 // after each string before it takes the next, as a slow viewer would: a
 // sender waits for it, so a traced conversion lasts at least that long per
 // string on any machine. Exit status 0 when stopped by STOP,
-// 1 on a timeout, 2 when it cannot listen (for one, another listener is
+// 1 when that time without a string ran out, 2 when it cannot listen (for one, another listener is
 // already there).
 #include <windows.h>
 
@@ -88,10 +90,11 @@ void record(std::FILE* out, const Message& message)
 // is waiting, so that one sent just before STOP was made is still recorded.
 int listen(const Channel& channel, std::FILE* out, const char* stop, DWORD seconds, DWORD pause_ms)
 {
-    const ULONGLONG deadline = GetTickCount64() + 1000ULL * seconds;
+    ULONGLONG deadline = GetTickCount64() + 1000ULL * seconds;
     for (;;) {
         if (WaitForSingleObject(channel.data_ready, POLL_MS) == WAIT_OBJECT_0) {
             record(out, *channel.message);
+            deadline = GetTickCount64() + 1000ULL * seconds;
             if (pause_ms > 0) {
                 Sleep(pause_ms);
             }
