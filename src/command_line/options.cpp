@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "shown_names.h"
+
 #include <getopt.h>
 
 #include <cstddef>
@@ -154,14 +156,14 @@ std::string long_option_error(const std::string& word)
     const std::string typed = word.substr(2, equals == std::string::npos ? equals : equals - 2);
     const std::vector<const option*> found = long_matches(typed);
     if (found.empty()) {
-        return "opción no válida '--" + typed + "'";
+        return "opción no válida " + quoted_name("--" + typed);
     }
     if (found.size() > 1) {
         std::string names;
         for (const option* entry : found) {
             names += std::string{" '--"} + entry->name + "'";
         }
-        return "la opción '--" + typed + "' es ambigua; posibilidades:" + names;
+        return "la opción " + quoted_name("--" + typed) + " es ambigua; posibilidades:" + names;
     }
     const std::string name = std::string{"--"} + found.front()->name;
     if (equals != std::string::npos && found.front()->has_arg == no_argument) {
@@ -181,7 +183,7 @@ std::string option_error(const std::string& word, int code, int letter)
     if (code == ':') {
         return "la opción '" + name + "' necesita un argumento";
     }
-    return "opción no válida '" + name + "'";
+    return "opción no válida " + quoted_name(name);
 }
 
 void add_log(Reading& reading, const std::string& name, bool is_input)
