@@ -113,8 +113,9 @@ const option LONG_OPTIONS[] = {
 };
 
 // The leading "-" hands back each log in its place, as code 1, so that "-"
-// before "--" (standard input) can be told from "-" after it (a file); the
-// ":" reports a missing value apart from an unknown option.
+// before "--" (standard input) can be told from "-" after it (a file), and
+// options after a log still count even under POSIXLY_CORRECT; the ":"
+// reports a missing value apart from an unknown option.
 const char SHORT_OPTIONS[] = "-:o:bnt:v";
 
 // The long options whose name starts with `typed`; the one named exactly,
@@ -253,12 +254,6 @@ std::string read_all(std::vector<char*>& argv, Reading& reading)
     for (;;) {
         const int word = optind > 0 ? optind : 1;
         const int code = getopt_long(argc, argv.data(), SHORT_OPTIONS, LONG_OPTIONS, nullptr);
-        if (code == -1 && optind < argc && std::string{argv[optind - 1]} != "--") {
-            // POSIXLY_CORRECT makes MinGW-w64's getopt stop at the first log.
-            add_log(reading, argv[optind], std::string{argv[optind]} == STANDARD_STREAM);
-            ++optind;
-            continue;
-        }
         if (code == -1) {
             break;
         }

@@ -110,6 +110,13 @@ done <<ROWS
 -o out.txt \$'a\nc.log'|'a'\$'\\n''c.log': $OPEN: No such file or directory
 --trace=\$'a\nb.log' -o out.txt \$'a\nb.log'|la traza no puede ir a 'a'\$'\\n''b.log', que es el LOG 'a'\$'\\n''b.log'; $USAGE para más información
 ROWS
+# POSIXLY_CORRECT set in the environment changes nothing: options after a
+# log still count, as everywhere else.
+start options_after_a_log_posixly_correct
+(cd "$dir" && POSIXLY_CORRECT=1 "$program" monday.txt -v -o out.txt 2>"$work/stderr")
+[ "$(cat "$work/stderr")" = "albinate: monday.txt -> out.txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco" ] ||
+  fail "said: $(cat "$work/stderr")"
+cmp -s "$dir/out.txt" "$work/converted" || fail "out.txt is not the converted log"
 # One of a kind is said in the singular. Rows: log bytes | counts said.
 start verbose_singular
 for row in 'x|1 byte leído, 1 línea, 0 resets seguidos de blanco' \
