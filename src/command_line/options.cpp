@@ -52,6 +52,7 @@ const char HELP_TEXT[] =
     "      --version        muestra la versión y termina\n"
     "      --               lo que sigue son LOG, aunque empiecen por '-';\n"
     "                       ahí '-' es un archivo llamado así\n"
+    "Una opción larga vale abreviada si no hay duda: --out=DESTINO, --verb.\n"
     "\n"
     "Cada cambio hecho en una línea queda en la traza. Con las preguntas, va\n"
     "a la salida de errores estándar salvo si esta es un terminal; redirígela\n"
