@@ -38,8 +38,9 @@ void report_success(const std::string& log, const std::string& destination,
         say(shown_name(log) + ": " + notice);
     }
     if (verbose) {
-        say(shown_name(log) + " -> " + shown_name(destination) + ": " + counted(report.bytes_read, "byte leído", "bytes leídos") +
-            ", " + counted(report.lines, "línea", "líneas") + ", " +
+        say(shown_name(log) + " -> " + shown_name(destination) + ": " +
+            counted(report.bytes_read, "byte leído", "bytes leídos") + ", " +
+            counted(report.lines, "línea", "líneas") + ", " +
             counted(report.whites_added, "reset seguido de blanco", "resets seguidos de blanco"));
     }
 }
@@ -157,7 +158,8 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
 int convert_all_in_batch(const Options& options)
 {
     if (!options.folder.empty() && !make_folders(options.folder.c_str())) {
-        say(shown_name(options.folder) + ": no se pudo crear la carpeta: " + describe_reason(last_system_error()));
+        say(shown_name(options.folder) + ": no se pudo crear la carpeta: " +
+            describe_reason(last_system_error()));
         return 1;
     }
     int status = 0;
@@ -207,7 +209,8 @@ std::string trace_clash(const Options& options)
     }
     for (const std::string& log : options.logs) {
         if (log_key(log, options.log_is_input) == trace) {
-            return "la traza no puede ir a " + quoted_name(options.trace) + ", que es el LOG " + quoted_name(log);
+            return "la traza no puede ir a " + quoted_name(options.trace) + ", que es el LOG " +
+                   quoted_name(log);
         }
     }
     for (const std::string& key : destination_keys(options)) {
