@@ -156,9 +156,11 @@ std::string long_option_error(const std::string& word)
 {
     const std::size_t equals = word.find('=');
     const std::string typed = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const std::vector<const option*> found = long_matches(typed);
+    // "--=x" names no option; every name starts with nothing.
+    const std::vector<const option*> found =
+        typed.empty() ? std::vector<const option*>{} : long_matches(typed);
     if (found.empty()) {
-        return "opción no válida " + quoted_name("--" + typed);
+        return "opción no válida " + quoted_name(typed.empty() ? word : "--" + typed);
     }
     if (found.size() > 1) {
         std::string names;

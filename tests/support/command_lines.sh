@@ -81,6 +81,7 @@ SHARED_CASES=(
   "ambiguous_abbreviation|mkdir subir||2||la opción '--t' es ambigua; posibilidades: '--to' '--trace';|monday.txt,subir|-b --t=subir monday.txt"
   "unknown_in_a_cluster|||2||opción no válida '-x';|monday.txt|-bx monday.txt"
   "unknown_with_a_value|||2||opción no válida '--nope';|monday.txt|--nope=out.txt monday.txt"
+  "unknown_without_a_name|||2||opción no válida '--=out.txt';|monday.txt|--=out.txt monday.txt"
   "output_empty_value|||2||no puede estar vac|monday.txt|-o '' monday.txt"
   "output_twice|||2||la opción '-o' se ha dado más de una vez|monday.txt|-o a.txt -o b.txt monday.txt"
   "batch_and_output|||2||'-b' y '-o' no pueden ir juntas|monday.txt|-b -o out.txt monday.txt"
