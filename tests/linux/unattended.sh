@@ -232,6 +232,18 @@ for row in "${CLOSED[@]}"; do
   [ "$(cat "$work/stderr")" = "$said" ] || fail "said: $(cat "$work/stderr")"
 done
 
+# A closed standard input is no empty log: reading it fails, with the
+# system's reason, and the destination stays as it was.
+start closed_stdin
+echo old >"$dir/out.txt"
+(cd "$dir" && "$program" - -o out.txt <&- 2>"$work/stderr")
+status=$?
+[ "$status" -eq 1 ] || fail "status $status, expected 1"
+[ "$(cat "$work/stderr")" = "albinate: -: No se pudo leer el log: Bad file descriptor" ] ||
+  fail "said: $(cat "$work/stderr")"
+[ "$(cat "$dir/out.txt")" = old ] || fail "out.txt changed"
+[ "$(ls -A "$dir")" = "$(printf 'monday.txt\nout.txt')" ] || fail "left: $(ls -A "$dir")"
+
 # A producer that writes a line and stays open until that line has come
 # out the other end: the line must not wait for more input, nor for the end.
 start slow_producer
