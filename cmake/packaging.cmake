@@ -55,4 +55,13 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME albinate)
 endif()
 
+# What the package holds that the build makes, and nothing else: the tests
+# and the benchmark stay unbuilt. scripts/package builds this target, and
+# CPack then installs from the build.
+if(WIN32)
+  add_custom_target(packed DEPENDS albinate albinate_console)
+else()
+  add_custom_target(packed DEPENDS albinate albinate_gtk manual_page package_changelog)
+endif()
+
 include(CPack)

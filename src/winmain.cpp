@@ -5,6 +5,7 @@
 // the files dropped on it, sent to it or opened with it: every one a log.
 #include "interactive/interactive.h"
 #include "command_line/options.h"
+#include "command_line/shown_names.h"
 #include "command_line/unattended.h"
 #include "platform/platform.h"
 
@@ -60,7 +61,7 @@ bool choose_trace(const Options& options)
 void say_trace_failure(const Options& options, const char* what, SystemError error)
 {
     const std::string reason = describe_system_error(error);
-    std::fprintf(stderr, "albinate: %s: %s: %s\n", options.trace.c_str(), what, reason.c_str());
+    std::fprintf(stderr, "albinate: %s: %s: %s\n", shown_name(options.trace).c_str(), what, reason.c_str());
 }
 
 // The trace is checked before anything is opened for writing, since opening

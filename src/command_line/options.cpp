@@ -1,7 +1,13 @@
 #include "options.h"
 
+#include "shown_names.h"
+
+#include <getopt.h>
+
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 const char HELP_TEXT[] =
     "Uso: albinate [OPCIÓN]... [LOG]...\n"
@@ -46,6 +52,7 @@ const char HELP_TEXT[] =
     "      --version        muestra la versión y termina\n"
     "      --               lo que sigue son LOG, aunque empiecen por '-';\n"
     "                       ahí '-' es un archivo llamado así\n"
+    "Una opción larga vale abreviada si no hay duda: --out=DESTINO, --verb.\n"
     "\n"
     "Cada cambio hecho en una línea queda en la traza. Con las preguntas, va\n"
     "a la salida de errores estándar salvo si esta es un terminal; redirígela\n"
@@ -72,80 +79,116 @@ const char HELP_TEXT[] =
 namespace {
 
 // The command line as read so far, before its parts are checked together.
+// Each option given keeps the name it was typed as ("-n", "--no-clobber"),
+// so that an error names what the user wrote.
 struct Reading {
     Options options;
-    bool batch = false;
+    std::string batch;       // the names typed; empty when not given
+    std::string no_clobber;
+    std::string verbose;
+    std::string output_name;
+    std::string folder_name;
     std::optional<std::string> output;
     std::optional<std::string> folder;
     std::optional<std::string> trace;
     int inputs = 0;  // how many times "-" named standard input
 };
 
-// An option that stands alone and turns something on. Adding one is a line
-// in SWITCHES.
-struct Switch {
-    const char* long_name;
-    char short_name;  // 0: none
-    bool& (*field)(Reading&);
+// getopt_long's codes for the options without a short name.
+enum : int { ALL_RESETS = 256, TRACE, HELP, VERSION };
+
+// A value may follow "--name=" or come as the next word, except for
+// --trace, whose value may be left out and so is taken only after "=",
+// so that the next word is never mistaken for it.
+const option LONG_OPTIONS[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"batch", no_argument, nullptr, 'b'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"to", required_argument, nullptr, 't'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"all-resets", no_argument, nullptr, ALL_RESETS},
+    {"trace", optional_argument, nullptr, TRACE},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {nullptr, 0, nullptr, 0},
 };
 
-const Switch SWITCHES[] = {
-    {"batch", 'b', [](Reading& r) -> bool& { return r.batch; }},
-    {"no-clobber", 'n', [](Reading& r) -> bool& { return r.options.no_clobber; }},
-    {"verbose", 'v', [](Reading& r) -> bool& { return r.options.verbose; }},
-    {"all-resets", 0, [](Reading& r) -> bool& { return r.options.convert.all_resets; }},
-    {"help", 0, [](Reading& r) -> bool& { return r.options.help; }},
-    {"version", 0, [](Reading& r) -> bool& { return r.options.version; }},
-};
+// The leading "-" hands back each log in its place, as code 1, so that "-"
+// before "--" (standard input) can be told from "-" after it (a file), and
+// options after a log still count even under POSIXLY_CORRECT; the ":"
+// reports a missing value apart from an unknown option.
+const char SHORT_OPTIONS[] = "-:o:bnt:v";
 
-// An option that takes a value: "--name=VALUE", "--name VALUE", "-xVALUE"
-// or "-x VALUE". One whose value may be left out takes it only after "=",
-// as GNU tools do, so that the next word is never mistaken for it: a bare
-// "--name" stands for `bare`.
-struct Valued {
-    const char* long_name;
-    char short_name;
-    std::optional<std::string> Reading::*field;
-    const char* bare = nullptr;  // null: the value is required
-};
-
-const Valued VALUED[] = {
-    {"output", 'o', &Reading::output},
-    {"to", 't', &Reading::folder},
-    {"trace", 0, &Reading::trace, STANDARD_STREAM},
-};
-
-// The option of `table` named `short_name`, or `long_name` when there is no
-// short name; null when there is none.
-template <typename Option, std::size_t N>
-const Option* find_option(const Option (&table)[N], const std::string& long_name, char short_name)
+// The long options whose name starts with `typed`; the one named exactly,
+// when there is one, alone.
+std::vector<const option*> long_matches(const std::string& typed)
 {
-    for (const Option& option : table) {
-        if ((short_name != 0 && option.short_name == short_name) ||
-            (short_name == 0 && long_name == option.long_name)) {
-            return &option;
+    std::vector<const option*> found;
+    for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+        if (typed == entry->name) {
+            return {entry};
+        }
+        if (std::string{entry->name}.compare(0, typed.size(), typed) == 0) {
+            found.push_back(entry);
         }
     }
-    return nullptr;
+    return found;
 }
 
-const Switch* find_switch(const std::string& long_name, char short_name)
+// How the option read from `word` is named in messages: "-x" for a short
+// one, the full long name for a long one, even when typed shortened.
+std::string typed_name(const std::string& word, int code)
 {
-    return find_option(SWITCHES, long_name, short_name);
+    if (word.compare(0, 2, "--") != 0) {
+        return std::string{"-"} + static_cast<char>(code);
+    }
+    for (const option* entry = LONG_OPTIONS; entry->name != nullptr; ++entry) {
+        if (entry->val == code) {
+            return std::string{"--"} + entry->name;
+        }
+    }
+    return word;
 }
 
-const Valued* find_valued(const std::string& long_name, char short_name)
+// Why getopt_long refused the long option in `word` ("--name" or
+// "--name=value").
+std::string long_option_error(const std::string& word)
 {
-    return find_option(VALUED, long_name, short_name);
+    const std::size_t equals = word.find('=');
+    const std::string typed = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    // "--=x" names no option; every name starts with nothing.
+    const std::vector<const option*> found =
+        typed.empty() ? std::vector<const option*>{} : long_matches(typed);
+    if (found.empty()) {
+        return "opción no válida " + quoted_name(typed.empty() ? word : "--" + typed);
+    }
+    if (found.size() > 1) {
+        std::string names;
+        for (const option* entry : found) {
+            names += std::string{" '--"} + entry->name + "'";
+        }
+        return "la opción " + quoted_name("--" + typed) + " es ambigua; posibilidades:" + names;
+    }
+    const std::string name = std::string{"--"} + found.front()->name;
+    if (equals != std::string::npos && found.front()->has_arg == no_argument) {
+        return "la opción '" + name + "' no admite argumento";
+    }
+    return "la opción '" + name + "' necesita un argumento";
 }
 
-// The arguments being walked: `next` is the one being read, and an option
-// that takes the argument after it as its value moves `next` on to it.
-struct Arguments {
-    int argc;
-    const char* const* argv;
-    int next;
-};
+// Why getopt_long refused the option it was reading in `word`: `code` is
+// ':' for a missing value, '?' otherwise, with the short option in `letter`.
+std::string option_error(const std::string& word, int code, int letter)
+{
+    if (word.compare(0, 2, "--") == 0) {
+        return long_option_error(word);
+    }
+    const std::string name = std::string{"-"} + static_cast<char>(letter);
+    if (code == ':') {
+        return "la opción '" + name + "' necesita un argumento";
+    }
+    return "opción no válida " + quoted_name(name);
+}
 
 void add_log(Reading& reading, const std::string& name, bool is_input)
 {
@@ -153,94 +196,79 @@ void add_log(Reading& reading, const std::string& name, bool is_input)
     reading.inputs += is_input ? 1 : 0;
 }
 
-std::string store(Reading& reading, const Valued& option, const std::string& value)
+std::string store(std::optional<std::string>& field, std::string& field_name, const std::string& name,
+                  const char* value)
 {
-    std::optional<std::string>& field = reading.*option.field;
-    const std::string name = std::string{"--"} + option.long_name;
     if (field) {
         return "la opción '" + name + "' se ha dado más de una vez";
     }
-    if (value.empty()) {
+    if (*value == '\0') {
         return "el argumento de '" + name + "' no puede estar vacío";
     }
     field = value;
+    field_name = name;
     return {};
 }
 
-// The value is the next argument: "--name VALUE" or "-x VALUE".
-std::string store_next(Arguments& arguments, Reading& reading, const Valued& option)
+// Takes in what getopt_long read: the option `code`, typed as `name`, with
+// its value, if any, in `value`.
+std::string take(Reading& reading, int code, const std::string& name, const char* value)
 {
-    if (arguments.next + 1 >= arguments.argc) {
-        return std::string{"la opción '--"} + option.long_name + "' necesita un argumento";
-    }
-    return store(reading, option, arguments.argv[++arguments.next]);
-}
-
-// "--name" or "--name=value".
-std::string read_long(Arguments& arguments, Reading& reading, const std::string& text)
-{
-    const std::size_t equals = text.find('=');
-    const std::string name = text.substr(0, equals);
-    if (const Switch* option = find_switch(name, 0)) {
-        if (equals != std::string::npos) {
-            return "la opción '--" + name + "' no admite argumento";
-        }
-        option->field(reading) = true;
+    std::string unused;
+    switch (code) {
+    case 1:
+        add_log(reading, value, std::string{value} == STANDARD_STREAM);
+        return {};
+    case 'o':
+        return store(reading.output, reading.output_name, name, value);
+    case 't':
+        return store(reading.folder, reading.folder_name, name, value);
+    case TRACE:
+        return store(reading.trace, unused, name, value != nullptr ? value : STANDARD_STREAM);
+    case 'b':
+        reading.batch = name;
+        return {};
+    case 'n':
+        reading.no_clobber = name;
+        return {};
+    case 'v':
+        reading.verbose = name;
+        return {};
+    case ALL_RESETS:
+        reading.options.convert.all_resets = true;
+        return {};
+    case HELP:
+        reading.options.help = true;
+        return {};
+    default:
+        reading.options.version = true;
         return {};
     }
-    const Valued* option = find_valued(name, 0);
-    if (option == nullptr) {
-        return "opción no válida '--" + name + "'";
-    }
-    if (equals != std::string::npos) {
-        return store(reading, *option, text.substr(equals + 1));
-    }
-    if (option->bare != nullptr) {
-        return store(reading, *option, option->bare);
-    }
-    return store_next(arguments, reading, *option);
 }
 
-// "-x", a cluster of switches such as "-bnv", or "-oVALUE".
-std::string read_short(Arguments& arguments, Reading& reading, const std::string& text)
+// Walks the arguments with getopt_long, its own messages off; the first
+// wrong one ends the walk with its error, and so do --help and --version.
+// What follows "--" is all logs, "-" there being a file of that name.
+std::string read_all(std::vector<char*>& argv, Reading& reading)
 {
-    for (std::size_t at = 1; at < text.size(); ++at) {
-        if (const Switch* option = find_switch({}, text[at])) {
-            option->field(reading) = true;
-            continue;
+    const int argc = static_cast<int>(argv.size()) - 1;
+    opterr = 0;
+    optind = 0;  // starts afresh, as a new command line
+    for (;;) {
+        const int word = optind > 0 ? optind : 1;
+        const int code = getopt_long(argc, argv.data(), SHORT_OPTIONS, LONG_OPTIONS, nullptr);
+        if (code == -1) {
+            break;
         }
-        const Valued* option = find_valued({}, text[at]);
-        if (option == nullptr) {
-            return std::string{"opción no válida '-"} + text[at] + "'";
-        }
-        if (at + 1 < text.size()) {
-            return store(reading, *option, text.substr(at + 1));
-        }
-        return store_next(arguments, reading, *option);
-    }
-    return {};
-}
-
-// Walks the arguments; the first wrong one ends the walk with its error.
-std::string read_all(int argc, const char* const* argv, Reading& reading)
-{
-    Arguments arguments{argc, argv, 1};
-    bool options_ended = false;
-    for (; arguments.next < argc; ++arguments.next) {
-        const std::string argument = argv[arguments.next];
-        std::string error;
-        if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            add_log(reading, argument, !options_ended && argument == STANDARD_STREAM);
-        } else if (argument == "--") {
-            options_ended = true;
-        } else if (argument.compare(0, 2, "--") == 0) {
-            error = read_long(arguments, reading, argument.substr(2));
-        } else {
-            error = read_short(arguments, reading, argument);
-        }
+        const std::string typed = argv[word];
+        std::string error = code == '?' || code == ':' ? option_error(typed, code, optopt)
+                                                      : take(reading, code, typed_name(typed, code), optarg);
         if (!error.empty() || reading.options.help || reading.options.version) {
             return error;
         }
+    }
+    for (int at = optind; at < argc; ++at) {
+        add_log(reading, argv[at], false);
     }
     return {};
 }
@@ -248,32 +276,47 @@ std::string read_all(int argc, const char* const* argv, Reading& reading)
 std::string check_batch(const Reading& reading)
 {
     if (reading.output) {
-        return "'--batch' y '--output' no pueden ir juntas";
+        return "'" + reading.batch + "' y '" + reading.output_name + "' no pueden ir juntas";
     }
     if (reading.inputs > 0) {
-        return "'--batch' no admite '-' (la entrada estándar) como LOG";
+        return "'" + reading.batch + "' no admite '-' (la entrada estándar) como LOG";
     }
     if (reading.options.logs.empty()) {
-        return "'--batch' necesita al menos un LOG";
+        return "'" + reading.batch + "' necesita al menos un LOG";
     }
     return {};
+}
+
+// The options given of those that hold only with --batch, as typed:
+// "'--to'", "'-n'" or "'--to' y '-n'".
+std::string batch_only_given(const Reading& reading)
+{
+    std::string names;
+    for (const std::string& name : {reading.folder_name, reading.no_clobber}) {
+        if (!name.empty()) {
+            names += (names.empty() ? "'" : " y '") + name + "'";
+        }
+    }
+    return names;
 }
 
 // Everything but --batch: -o or "-" take one log; without them, the dialogs.
 std::string check_single(const Reading& reading)
 {
-    if (reading.folder || reading.options.no_clobber) {
-        return "'--to' y '--no-clobber' solo valen con '--batch'";
+    if (reading.folder || !reading.no_clobber.empty()) {
+        const bool both = reading.folder && !reading.no_clobber.empty();
+        return batch_only_given(reading) + (both ? " solo valen" : " solo vale") + " con '--batch'";
     }
     const std::size_t logs = reading.options.logs.size();
+    const std::string output = "'" + reading.output_name + "'";
     if (reading.output && logs != 1) {
-        return logs == 0 ? "'--output' necesita un LOG" : "'--output' admite un solo LOG";
+        return output + (logs == 0 ? " necesita un LOG" : " admite un solo LOG");
     }
     if (reading.inputs > 0 && logs != 1) {
         return "'-' (la entrada estándar) no puede ir con otros LOG";
     }
-    if (!reading.output && reading.inputs == 0 && reading.options.verbose) {
-        return "'--verbose' solo vale con '--output', '--batch' o '-'";
+    if (!reading.output && reading.inputs == 0 && !reading.verbose.empty()) {
+        return "'" + reading.verbose + "' solo vale con '--output', '--batch' o '-'";
     }
     return {};
 }
@@ -282,7 +325,8 @@ std::string check_single(const Reading& reading)
 std::string settle(Reading& reading)
 {
     Options& options = reading.options;
-    const std::string error = reading.batch ? check_batch(reading) : check_single(reading);
+    const bool batch = !reading.batch.empty();
+    const std::string error = batch ? check_batch(reading) : check_single(reading);
     if (!error.empty()) {
         return error;
     }
@@ -291,7 +335,9 @@ std::string settle(Reading& reading)
     options.folder = reading.folder.value_or("");
     options.trace_given = reading.trace.has_value();
     options.trace = reading.trace.value_or("");
-    if (reading.batch) {
+    options.no_clobber = !reading.no_clobber.empty();
+    options.verbose = !reading.verbose.empty();
+    if (batch) {
         options.mode = Mode::batch;
     } else if (!options.output.empty()) {
         options.mode = Mode::output;
@@ -303,8 +349,15 @@ std::string settle(Reading& reading)
 
 ParsedOptions parse_options(int argc, const char* const* argv)
 {
+    // getopt_long takes words it may write to: these are copies.
+    std::vector<std::string> words(argv, argv + argc);
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
     Reading reading;
-    std::string error = read_all(argc, argv, reading);
+    std::string error = read_all(pointers, reading);
     if (error.empty() && !reading.options.help && !reading.options.version) {
         error = settle(reading);
     }

@@ -1,5 +1,7 @@
 #include "unattended.h"
 
+#include "shown_names.h"
+
 #include "save/save.h"
 
 #include "platform/platform.h"
@@ -24,7 +26,7 @@ void say(const std::string& text)
 int report_failure(const std::string& log, const char* sentence, SystemError reason)
 {
     const std::string words = describe_reason(reason);
-    say(log + ": " + sentence + (words.empty() ? "" : ": " + words));
+    say(shown_name(log) + ": " + sentence + (words.empty() ? "" : ": " + words));
     return 1;
 }
 
@@ -33,11 +35,12 @@ void report_success(const std::string& log, const std::string& destination,
 {
     const std::string notice = ctrl_z_notice(report);
     if (!notice.empty()) {
-        say(log + ": " + notice);
+        say(shown_name(log) + ": " + notice);
     }
     if (verbose) {
-        say(log + " -> " + destination + ": " + counted(report.bytes_read, "byte leído", "bytes leídos") +
-            ", " + counted(report.lines, "línea", "líneas") + ", " +
+        say(shown_name(log) + " -> " + shown_name(destination) + ": " +
+            counted(report.bytes_read, "byte leído", "bytes leídos") + ", " +
+            counted(report.lines, "línea", "líneas") + ", " +
             counted(report.whites_added, "reset seguido de blanco", "resets seguidos de blanco"));
     }
 }
@@ -92,8 +95,10 @@ int convert_to_output(const Options& options)
 }
 
 // Where a batch copy goes: beside the log, or in the --to folder, named
-// after the log's file name. Empty, with the system's error set, when the
-// log has no full path.
+// after the log's file name. The path starts as the log's name or the
+// folder's was typed, so that it is reached from the current folder as the
+// user reaches the log, and -v and the messages show it that way. Empty,
+// with the system's error set, when the log has no full path.
 std::string batch_destination(const std::string& log, const Options& options)
 {
     const std::string path = full_path_of(log.c_str());
@@ -101,7 +106,10 @@ std::string batch_destination(const std::string& log, const Options& options)
         return {};
     }
     const std::string copy = batch_copy_name(file_name_of(path));
-    return path_in_folder(options.folder.empty() ? folder_of(path) : options.folder, copy);
+    if (!options.folder.empty()) {
+        return path_in_folder(options.folder, copy);
+    }
+    return file_name_of(log) == log ? copy : path_in_folder(folder_of(log), copy);
 }
 
 // The copies the logs of one batch run have written, told apart as the
@@ -127,13 +135,13 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
     const std::string key = file_key(destination.c_str());
     if (!key.empty() && written.count(key) != 0) {
         std::fclose(source);
-        say(log + ": su copia «" + destination +
+        say(shown_name(log) + ": su copia «" + shown_name(destination) +
             "» ya la ha escrito otro log de esta orden; no se reemplaza");
         return 1;
     }
     if (options.no_clobber && path_exists(destination.c_str())) {
         std::fclose(source);
-        say(log + ": ya existe «" + destination + "»; no se reemplaza");
+        say(shown_name(log) + ": ya existe «" + shown_name(destination) + "»; no se reemplaza");
         return 0;
     }
     const Outcome outcome = save_converted(source, destination.c_str(), convert);
@@ -150,7 +158,8 @@ int convert_in_batch(const std::string& log, const Options& options, Written& wr
 int convert_all_in_batch(const Options& options)
 {
     if (!options.folder.empty() && !make_folders(options.folder.c_str())) {
-        say(options.folder + ": no se pudo crear la carpeta: " + describe_reason(last_system_error()));
+        say(shown_name(options.folder) + ": no se pudo crear la carpeta: " +
+            describe_reason(last_system_error()));
         return 1;
     }
     int status = 0;
@@ -200,12 +209,13 @@ std::string trace_clash(const Options& options)
     }
     for (const std::string& log : options.logs) {
         if (log_key(log, options.log_is_input) == trace) {
-            return "la traza no puede ir a '" + options.trace + "', que es el LOG '" + log + "'";
+            return "la traza no puede ir a " + quoted_name(options.trace) + ", que es el LOG " +
+                   quoted_name(log);
         }
     }
     for (const std::string& key : destination_keys(options)) {
         if (key == trace) {
-            return "la traza no puede ir a '" + options.trace + "', que es el destino de la copia";
+            return "la traza no puede ir a " + quoted_name(options.trace) + ", que es el destino de la copia";
         }
     }
     return {};

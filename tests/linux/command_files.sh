@@ -27,6 +27,11 @@ check_manual_page() {
   for heading in NOMBRE SINOPSIS DESCRIPCIÓN "ESTADO DE SALIDA" EJEMPLOS; do
     grep -qx "$heading" <<<"$text" || fail "the manual page has no $heading section"
   done
+  # Every example takes one form, the page's own and --help's alike: what
+  # it does, then its command behind "$ ".
+  while read -r command; do
+    fail "the manual page shows the example '$command' without '\$ '"
+  done < <(sed -n '/^EJEMPLOS$/,/^[^ ]/p' <<<"$text" | grep -E '^ +(albinate|ALBINATE_)')
   # Each example of --help is a paragraph of its own: its command stands
   # alone on its line.
   while read -r command; do

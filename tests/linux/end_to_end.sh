@@ -528,20 +528,24 @@ trailing_space|monday.txt \n'out put.txt' \n\n|out put.txt
 name_ends_in_space|monday.txt\nends in space \ns\n\n|ends in space 
 CASES
 
-# README's piped example, exactly as written there, run twice in a row: the
-# second run replaces the copy the first one made.
+# README's piped example, as written there but for its /tmp, which is a
+# folder of the case's, run twice in a row from a folder standing for the
+# checkout: the second run replaces the copy the first one made, and the
+# checkout is left as it was.
 start readme_twice
-mkdir "$dir/samples"
-cp "$repo/samples/build.log" "$dir/samples/"
+mkdir "$dir/tmp" "$dir/checkout"
+cp "$repo/samples/build.log" "$dir/tmp/"
 example=$(grep -m1 "^    printf .* build/release/albinate" "$repo/README.md")
 [ -n "$example" ] || fail "README has no piped example"
+example=${example//\/tmp\//$dir/tmp/}
 for round in first second; do
-  out=$(cd "$dir" && PATH_TO_PROGRAM=$program timeout 20 bash -c "${example//build\/release\/albinate/\"\$PATH_TO_PROGRAM\"}")
+  out=$(cd "$dir/checkout" && PATH_TO_PROGRAM=$program timeout 20 bash -c "${example//build\/release\/albinate/\"\$PATH_TO_PROGRAM\"}")
   status=$?
   current="readme_twice ($round run)"
   expect_status 0
   expect_said "[Dude] $DONE"
-  expect_same "$dir/samples/build (albinated).txt" "$repo/tests/fixtures/build.converted"
+  expect_same "$dir/tmp/build (albinated).txt" "$repo/tests/fixtures/build.converted"
+  [ -z "$(ls -A "$dir/checkout")" ] || fail "left in the checkout: $(ls -A "$dir/checkout")"
 done
 
 # The mode of a new destination follows the umask, as any new file's does.

@@ -176,6 +176,15 @@ def ctrl_d_cancels(folder):
     assert sorted(os.listdir(folder)) == ["monday.txt", "my logs"]
 
 
+def ctrl_d_cancels_the_destination(folder):
+    """Ctrl-D at the destination question skips the log, writing nothing."""
+    s = Session(folder, ["monday.txt"])
+    s.expect("Guardar como (Intro acepta la propuesta): ")
+    s.type(CTRL_D)
+    assert s.finish() == 0, s.seen
+    assert sorted(os.listdir(folder)) == ["monday.txt", "my logs"]
+
+
 def standard_input_at_the_terminal(folder):
     """`albinate -` at a terminal reads what is typed until Ctrl-D and writes
     the copy back to the terminal: one device for input and output is not
@@ -192,7 +201,7 @@ def main():
     failures = 0
     for case in (tab_completes_a_name, tab_goes_into_a_folder_with_a_space,
                  ctrl_a_and_history_edit_answers, history_keeps_names_only, ctrl_d_cancels,
-                 standard_input_at_the_terminal):
+                 ctrl_d_cancels_the_destination, standard_input_at_the_terminal):
         folder = tempfile.mkdtemp(prefix="albinate-pty-")
         try:
             with open(f"{folder}/monday.txt", "wb") as f:

@@ -51,7 +51,7 @@ while IFS='|' read -r name line; do
   [ "$(cat "$work/cases/$name.err")" = "albinate: $line" ] || fail "said: $(cat "$work/cases/$name.err")"
 done <<LINES
 input_ctrl_z|-: El log terminaba en un Ctrl-Z (byte 8); lo que seguía (2 bytes) no se ha copiado.
-batch_no_clobber_after_a_clash|a.txt: su copia «$work/cases/batch_no_clobber_after_a_clash/a (albinated).txt» $CLASH
+batch_no_clobber_after_a_clash|a.txt: su copia «a (albinated).txt» $CLASH
 batch_to_same_file_names|dos/a.log: su copia «subir/a (albinated).txt» $CLASH
 batch_one_missing|missing.txt: $OPEN: No such file or directory
 output_missing_log|missing.txt: $OPEN: No such file or directory
@@ -73,10 +73,52 @@ start() {
 for trace in "" --trace=trace.txt; do
   start "verbose${trace:+_with_trace}"
   (cd "$dir" && "$program" $trace -v -b monday.txt 2>"$work/stderr")
-  line="albinate: monday.txt -> $dir/monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco"
+  line="albinate: monday.txt -> monday (albinated).txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco"
   [ "$(cat "$work/stderr")" = "$line" ] ||
     fail "verbose line: $(cat "$work/stderr")"
 done
+# Each destination as it is reached from the current folder, in every mode,
+# and a name with a line feed quoted as the shell quotes it, so that each
+# log keeps to one line. Rows: arguments | the line's start.
+start verbose_destinations
+mkdir "$dir/sub" "$dir/up"
+cp "$work/source" "$dir/sub/a.log"
+cp "$work/source" "$dir/a"$'\n'"b.log"
+while IFS='|' read -r arguments said; do
+  eval "args=($arguments)"
+  (cd "$dir" && "$program" "${args[@]}" 2>"$work/stderr")
+  [ "$(cut -d: -f1-2 <"$work/stderr")" = "albinate: $said" ] ||
+    fail "$arguments: verbose line: $(cat "$work/stderr")"
+done <<ROWS
+-v -b monday.txt|monday.txt -> monday (albinated).txt
+-v -b ./monday.txt|./monday.txt -> ./monday (albinated).txt
+-v -b sub/a.log|sub/a.log -> sub/a (albinated).txt
+-v -b --to up sub/a.log|sub/a.log -> up/a (albinated).txt
+-v -b --to "$dir/up" monday.txt|monday.txt -> $dir/up/monday (albinated).txt
+-v -b "$dir/sub/../monday.txt"|$dir/sub/../monday.txt -> $dir/sub/../monday (albinated).txt
+-v -o out.txt sub/a.log|sub/a.log -> out.txt
+-v -b \$'a\nb.log'|'a'\$'\\n''b.log' -> 'a'\$'\\n''b (albinated).txt'
+-v -o \$'o\nut.txt' monday.txt|monday.txt -> 'o'\$'\\n''ut.txt'
+ROWS
+# A clash, a failure and a refused trace name a file with a line feed
+# quoted too.
+cp "$dir/a"$'\n'"b.log" "$dir/a"$'\n'"b.txt"
+while IFS='|' read -r arguments said; do
+  eval "args=($arguments)"
+  (cd "$dir" && "$program" "${args[@]}" 2>"$work/stderr")
+  [ "$(cat "$work/stderr")" = "albinate: $said" ] || fail "$arguments: said: $(cat "$work/stderr")"
+done <<ROWS
+-b \$'a\nb.log' \$'a\nb.txt'|'a'\$'\\n''b.txt': su copia «'a'\$'\\n''b (albinated).txt'» $CLASH
+-o out.txt \$'a\nc.log'|'a'\$'\\n''c.log': $OPEN: No such file or directory
+--trace=\$'a\nb.log' -o out.txt \$'a\nb.log'|la traza no puede ir a 'a'\$'\\n''b.log', que es el LOG 'a'\$'\\n''b.log'; $USAGE para más información
+ROWS
+# POSIXLY_CORRECT set in the environment changes nothing: options after a
+# log still count, as everywhere else.
+start options_after_a_log_posixly_correct
+(cd "$dir" && POSIXLY_CORRECT=1 "$program" monday.txt -v -o out.txt 2>"$work/stderr")
+[ "$(cat "$work/stderr")" = "albinate: monday.txt -> out.txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco" ] ||
+  fail "said: $(cat "$work/stderr")"
+cmp -s "$dir/out.txt" "$work/converted" || fail "out.txt is not the converted log"
 # One of a kind is said in the singular. Rows: log bytes | counts said.
 start verbose_singular
 for row in 'x|1 byte leído, 1 línea, 0 resets seguidos de blanco' \
@@ -214,6 +256,18 @@ for row in "${CLOSED[@]}"; do
   [ "$status" -eq 1 ] || fail "status $status, expected 1"
   [ "$(cat "$work/stderr")" = "$said" ] || fail "said: $(cat "$work/stderr")"
 done
+
+# A closed standard input is no empty log: reading it fails, with the
+# system's reason, and the destination stays as it was.
+start closed_stdin
+echo old >"$dir/out.txt"
+(cd "$dir" && "$program" - -o out.txt <&- 2>"$work/stderr")
+status=$?
+[ "$status" -eq 1 ] || fail "status $status, expected 1"
+[ "$(cat "$work/stderr")" = "albinate: -: No se pudo leer el log: Bad file descriptor" ] ||
+  fail "said: $(cat "$work/stderr")"
+[ "$(cat "$dir/out.txt")" = old ] || fail "out.txt changed"
+[ "$(ls -A "$dir")" = "$(printf 'monday.txt\nout.txt')" ] || fail "left: $(ls -A "$dir")"
 
 # A producer that writes a line and stays open until that line has come
 # out the other end: the line must not wait for more input, nor for the end.

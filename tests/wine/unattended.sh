@@ -70,6 +70,15 @@ run_program() {
 }
 run_rows "${SHARED_CASES[@]}"
 
+# POSIXLY_CORRECT set in the environment changes nothing: options after a
+# log still count, as everywhere else.
+start options_after_a_log_posixly_correct
+POSIXLY_CORRECT=1 run monday.txt -v -o out.txt
+expect_status 0
+expect_converted "$dir/out.txt"
+grep -qF "albinate: monday.txt -> out.txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco" "$dir.err" ||
+  fail "said: $(said)"
+
 # Destinations named without a folder, the current one: a copy written
 # again replaces the first, and a log may be its own destination.
 start output_named_bare_twice

@@ -16,13 +16,14 @@ namespace {
 
 // Files opened later must not take the place of a missing standard stream:
 // the trace would then be written into the converted log. A closed standard
-// output or error takes the null device open for reading only, so that
-// writing to it still fails, with the system's reason for a closed stream.
+// stream takes the null device open the other way round, so that using it
+// still fails, with the system's reason for a closed stream: a closed
+// standard input is no empty log, whose copy would replace a destination.
 void keep_standard_streams_taken()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) < 0) {
-            open("/dev/null", O_RDONLY);
+            open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
         }
     }
 }
