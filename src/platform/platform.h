@@ -45,6 +45,13 @@ std::size_t read_available(std::FILE* in, char* buffer, std::size_t size);
 // console twin has it from the start. Nothing to do on Linux.
 void use_caller_console();
 
+// Writes `text`, UTF-8 like every text of the program, to `stream`, standard
+// output or standard error, and flushes it. A file or a pipe gets the bytes
+// as they are; on Windows a console gets the characters, whatever code page
+// it uses, which stays as the caller set it. False, with the system's error
+// set, when not all of it went out.
+bool write_text(std::FILE* stream, const std::string& text);
+
 // A converted log being written before it takes the destination's name.
 // Where the system allows it, the file has no name until then, so that even
 // a killed run leaves nothing behind; `path` is then empty.
