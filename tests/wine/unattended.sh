@@ -109,6 +109,27 @@ expect_converted "$dir/monday (albinated).txt"
 grep -q "MONDAY.log: su copia .* ya la ha escrito otro log de esta orden" "$dir.err" ||
   fail "the clash was not reported: $(cat "$dir.err")"
 
+# A file replaced keeps its name as it is written on disk, whatever the
+# letter case of the command line. Rows: case|files made, copies of
+# monday.txt|arguments|the file, by its name on disk, that gets the copy.
+KEEPS_ITS_NAME=(
+  "log_as_its_own_destination|logs/build.log|-o LOGS\\BUILD.LOG logs\\build.log|logs/build.log"
+  "destination_in_another_case|old.txt|-o OLD.TXT monday.txt|old.txt"
+  "batch_copy_in_another_case|monday (albinated).txt|-b MONDAY.TXT|monday (albinated).txt"
+)
+for row in "${KEEPS_ITS_NAME[@]}"; do
+  IFS='|' read -r name made arguments copy <<<"$row"
+  start "$name"
+  mkdir -p "$dir/$(dirname "$made")"
+  cp "$dir/monday.txt" "$dir/$made"
+  read -ra args <<<"$arguments"
+  run "${args[@]}"
+  expect_status 0
+  expect_converted "$dir/$copy"
+  listed=$(ls "$dir/$(dirname "$copy")")
+  grep -qxF "$(basename "$copy")" <<<"$listed" || fail "the file was renamed: $listed"
+done
+
 start input_from_a_pipe
 (cd "$dir" && printf "$source_bytes" | WINEDEBUG=-all timeout 60 "$WINE" "$exe" - >"$dir.out" 2>"$dir.err")
 status=$?

@@ -70,23 +70,40 @@ std::FILE* stream_on(HANDLE handle)
     return stream;
 }
 
+// The full path of an existing file with its last step spelled as the
+// file's name is written on disk. The file that takes its place takes the
+// name it is given, and "BUILD.LOG" would rename "build.log".
+std::string as_named_on_disk(const std::string& path)
+{
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    FindClose(search);
+    return path_in_folder(folder_of(path), entry.cFileName);
+}
+
 // Attributes such as hidden or archive belong to the destination and stay
 // with it; some ReplaceFileA versions (Wine's among them) do not carry them
 // over, so they are set again afterwards. Wine's also refuses a bare file
-// name ("out.txt") as the destination, so `path` is a full path.
-bool replace_file(const std::string& temp_path, const char* path)
+// name ("out.txt") as the destination, so `path` is a full path. So does
+// the name: the file keeps it as it is on disk, whatever its letter case
+// on the command line or in the save dialog.
+bool replace_file(const std::string& temp_path, const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+        return MoveFileExA(temp_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     }
+    const std::string target = as_named_on_disk(path);
     const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
-        !finish_replace(temp_path, path)) {
+    if (ReplaceFileA(target.c_str(), temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
+        !finish_replace(temp_path, target.c_str())) {
         return false;
     }
-    if (GetFileAttributesA(path) != attributes) {
-        SetFileAttributesA(path, attributes);
+    if (GetFileAttributesA(target.c_str()) != attributes) {
+        SetFileAttributesA(target.c_str(), attributes);
     }
     return true;
 }
@@ -200,7 +217,7 @@ bool commit_temp(TempFile& temp, const char* path)
         return false;
     }
     const std::string target = full_path_of(path);
-    return closed && !target.empty() && replace_file(temp.path, target.c_str());
+    return closed && !target.empty() && replace_file(temp.path, target);
 }
 
 void discard_temp(TempFile& temp)
