@@ -104,6 +104,10 @@ std::string describe_reason(SystemError reason)
         return "no es un archivo normal";
     case LOG_IS_DESTINATION:
         return "el destino es el propio log";
+    case IS_A_FOLDER:
+        return "es una carpeta";
+    case NO_MATCHING_FILE:
+        return "ningún archivo coincide con ese nombre";
     default:
         return describe_system_error(reason);
     }

@@ -70,6 +70,17 @@ run_program() {
 }
 run_rows "${SHARED_CASES[@]}"
 
+# Windows' own rows, whose reasons are the program's words: the system has
+# none that say what is wrong (for a folder, Wine has none at all).
+NO_MATCH="$OPEN: ningún archivo coincide con ese nombre"
+WINDOWS_CASES=(
+  "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: es una carpeta|folder.log,monday.txt|-o out.txt folder.log"
+  "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: es una carpeta|folder.log,monday.txt|-b folder.log"
+  "wildcard_matches_nothing|||1||nada*.log: $NO_MATCH|monday.txt|-o out.txt 'nada*.log'"
+  "batch_wildcard_matches_nothing|||1||nada?.log: $NO_MATCH|monday (albinated).txt*,monday.txt|-b 'nada?.log' monday.txt"
+)
+run_rows "${WINDOWS_CASES[@]}"
+
 # Destinations named without a folder, the current one: a copy written
 # again replaces the first, and a log may be its own destination.
 start output_named_bare_twice

@@ -9,13 +9,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t STREAM_BUFFER = 64 * 1024;
-// "An operation is not supported on a directory": ERROR_DIRECTORY_NOT_SUPPORTED,
-// which MinGW's headers lack.
-constexpr DWORD DIRECTORY_NOT_SUPPORTED = 336;
 
 // A source is read through a large buffer. A destination gets the
 // conversion's own large blocks, each in one WriteFile: a stream buffer
@@ -106,6 +105,16 @@ bool replace_file(const std::string& temp_path, const std::string& path)
         SetFileAttributesA(target.c_str(), attributes);
     }
     return true;
+}
+
+// A name with * or ? in it: no Windows file has one, so it is a wildcard
+// that the C runtime left as it was, having found no file to match it. The
+// prefixes "\\?\" and "\\.\" are not wildcards.
+bool is_unmatched_pattern(const char* path)
+{
+    const std::string_view name{path};
+    const bool prefixed = name.rfind("\\\\?\\", 0) == 0 || name.rfind("\\\\.\\", 0) == 0;
+    return name.find_first_of("*?", prefixed ? 4 : 0) != std::string_view::npos;
 }
 
 }  // namespace
@@ -251,6 +260,9 @@ std::string describe_system_error(SystemError error)
     char text[512];
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, error, 0, text, sizeof text, nullptr);
+    if (length == 0) {
+        return "error " + std::to_string(error);
+    }
     std::string reason{text, length};
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
         reason.pop_back();
@@ -285,6 +297,10 @@ bool is_regular_file(const char* path)
         SetLastError(0);
         return false;
     }
+    if (is_unmatched_pattern(path)) {
+        SetLastError(NO_MATCHING_FILE);
+        return false;
+    }
     const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -297,6 +313,6 @@ bool is_regular_file(const char* path)
     if (on_disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return true;
     }
-    SetLastError(on_disk ? DIRECTORY_NOT_SUPPORTED : 0);
+    SetLastError(on_disk ? IS_A_FOLDER : 0);
     return false;
 }
