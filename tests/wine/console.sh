@@ -178,4 +178,11 @@ for row in "${SPANISH[@]}"; do
   fi
 done
 
+# The console keeps the code page its caller set, for both programs.
+start code_page_stays
+on_console "chcp & albinate -v --bogus & albinate.exe -v -o out.txt in.log & chcp"
+pages=$(grep -a 'page' "$dir.console")
+[ "$(wc -l <<<"$pages")" -eq 2 ] && [ "$(uniq <<<"$pages" | wc -l)" -eq 1 ] ||
+  fail "the code page changed: $pages"
+
 end_cases "albinate.exe and albinate.com ran as cmd runs them under Wine"
