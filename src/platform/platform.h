@@ -23,6 +23,7 @@ inline constexpr SystemError NOT_A_FILE = 0x20000001;          // a device, a pi
 inline constexpr SystemError LOG_IS_DESTINATION = 0x20000002;  // writing would eat the log
 inline constexpr SystemError IS_A_FOLDER = 0x20000003;         // a folder where a file was wanted
 inline constexpr SystemError NO_MATCHING_FILE = 0x20000004;    // a wildcard that matched nothing
+inline constexpr SystemError WRITE_CUT_SHORT = 0x20000005;     // part of a write taken, and no reason
 
 // Opens the source log for binary reading, shared so that other programs may
 // go on reading and writing it.

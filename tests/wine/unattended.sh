@@ -224,15 +224,17 @@ printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.
   fail "out.txt is not the converted log"
 
 # A copy that fails part way, in one of the large blocks written behind the
-# conversion, fails the run and leaves nothing behind. (Wine gives no reason
-# for a write cut short by the file size limit, whichever thread made it.)
+# conversion, fails the run and leaves nothing behind. Wine gives no reason
+# for a write cut short by the file size limit, whichever thread made it,
+# so the program says what it saw.
 start copy_fails_part_way
 write_big_log "$dir/big.log"
 (cd "$dir" && trap '' XFSZ && WINEDEBUG=-all prlimit --fsize=100000 timeout 60 "$WINE" "$exe" \
   -o out.txt big.log >"$dir.out" 2>"$dir.err")
 status=$?
 expect_status 1
-grep -q "^albinate: big.log: No se pudo guardar el log convertido" "$dir.err" ||
+cut_short="albinate: big.log: No se pudo guardar el log convertido: el sistema solo aceptó una parte de la copia, sin decir por qué"
+grep -qxF "$cut_short"$'\r' "$dir.err" ||
   fail "standard error: $(cat "$dir.err")"
 [ "$(ls -A "$dir")" = "$(printf 'big.log\nmonday.txt')" ] || fail "left behind: $(ls -A "$dir")"
 
