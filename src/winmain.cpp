@@ -27,9 +27,7 @@ namespace {
 // make it; a reader that stopped early ends the run quietly, as with cat.
 int print(const std::string& text)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                         std::fflush(stdout) == 0;
-    if (written) {
+    if (write_text(stdout, text)) {
         return 0;
     }
     const SystemError error = last_system_error();
@@ -37,13 +35,13 @@ int print(const std::string& text)
         return end_for_gone_reader();
     }
     const std::string reason = describe_system_error(error);
-    std::fprintf(stderr, "albinate: no se pudo escribir: %s\n", reason.c_str());
+    write_text(stderr, "albinate: no se pudo escribir: " + reason + "\n");
     return 1;
 }
 
 int usage_error(const std::string& error)
 {
-    std::fprintf(stderr, "albinate: %s; prueba 'albinate --help' para más información\n", error.c_str());
+    write_text(stderr, "albinate: " + error + "; prueba 'albinate --help' para más información\n");
     return USAGE_STATUS;
 }
 
@@ -61,7 +59,7 @@ bool choose_trace(const Options& options)
 void say_trace_failure(const Options& options, const char* what, SystemError error)
 {
     const std::string reason = describe_system_error(error);
-    std::fprintf(stderr, "albinate: %s: %s: %s\n", shown_name(options.trace).c_str(), what, reason.c_str());
+    write_text(stderr, "albinate: " + shown_name(options.trace) + ": " + what + ": " + reason + "\n");
 }
 
 // The trace is checked before anything is opened for writing, since opening

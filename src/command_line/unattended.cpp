@@ -17,9 +17,7 @@ namespace {
 // the lines of other programs.
 void say(const std::string& text)
 {
-    const std::string line = "albinate: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_text(stderr, "albinate: " + text + "\n");
 }
 
 // The same sentences and reasons as the message boxes, on one line.

@@ -15,6 +15,16 @@
 // error (GetLastError) on Windows; 0 when the system gave no reason.
 using SystemError = unsigned long;
 
+// Reasons of our own, for refusals the system has no number or no words
+// for; the platform gives some of them. They are numbered where no system
+// numbers its failures: Windows leaves numbers with bit 29 set to programs,
+// and no errno comes near.
+inline constexpr SystemError NOT_A_FILE = 0x20000001;          // a device, a pipe
+inline constexpr SystemError LOG_IS_DESTINATION = 0x20000002;  // writing would eat the log
+inline constexpr SystemError IS_A_FOLDER = 0x20000003;         // a folder where a file was wanted
+inline constexpr SystemError NO_MATCHING_FILE = 0x20000004;    // a wildcard that matched nothing
+inline constexpr SystemError WRITE_CUT_SHORT = 0x20000005;     // part of a write taken, and no reason
+
 // Opens the source log for binary reading, shared so that other programs may
 // go on reading and writing it.
 std::FILE* open_source(const char* path);
@@ -44,6 +54,13 @@ std::size_t read_available(std::FILE* in, char* buffer, std::size_t size);
 // program borrows the console of the program that started it, and the
 // console twin has it from the start. Nothing to do on Linux.
 void use_caller_console();
+
+// Writes `text`, UTF-8 like every text of the program, to `stream`, standard
+// output or standard error, and flushes it. A file or a pipe gets the bytes
+// as they are; on Windows a console gets the characters, whatever code page
+// it uses, which stays as the caller set it. False, with the system's error
+// set, when not all of it went out.
+bool write_text(std::FILE* stream, const std::string& text);
 
 // A converted log being written before it takes the destination's name.
 // Where the system allows it, the file has no name until then, so that even
@@ -155,7 +172,10 @@ bool is_folder(const char* path);
 std::string path_in_folder(const std::string& folder, const std::string& path);
 
 // True when the path names an existing regular file, which a log must be.
-// False, with the system's error set where the system has a word for it.
+// False, with the system's error set where the system has a word for it;
+// on Windows IS_A_FOLDER for a folder, and NO_MATCHING_FILE for a name
+// with a wildcard, which the C runtime leaves as it was when no file
+// matches it.
 bool is_regular_file(const char* path);
 
 // The number of the latest failure of a system call in this thread.
@@ -165,7 +185,8 @@ SystemError last_system_error();
 SystemError out_of_memory_error();
 
 // The system's own words for a failure, in the user's language, without a
-// final line end; empty for 0.
+// final line end; its number ("error 336") when the system has no words
+// for it; empty for 0.
 std::string describe_system_error(SystemError error);
 
 // Shows how far the conversion of the log at `source_path`, open as

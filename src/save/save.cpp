@@ -46,6 +46,10 @@ Outcome convert(std::FILE* source, std::FILE* out, const ConvertOptions& options
         outcome = std::fflush(out) == 0 ? Outcome{true, 0, {}} : failed_now();
     } else if (std::ferror(out) == 0) {
         outcome.failure = UNREAD_TEXT;  // the log itself could not be read to its end
+    } else if (outcome.reason == 0) {
+        // Windows' C runtime fails a write that the system took only part
+        // of, as Wine does at a file size limit, without any reason.
+        outcome.reason = WRITE_CUT_SHORT;
     }
     outcome.report = report;
     return outcome;
@@ -104,6 +108,12 @@ std::string describe_reason(SystemError reason)
         return "no es un archivo normal";
     case LOG_IS_DESTINATION:
         return "el destino es el propio log";
+    case IS_A_FOLDER:
+        return "es una carpeta";
+    case NO_MATCHING_FILE:
+        return "ningún archivo coincide con ese nombre";
+    case WRITE_CUT_SHORT:
+        return "el sistema solo aceptó una parte de la copia, sin decir por qué";
     default:
         return describe_system_error(reason);
     }

@@ -17,12 +17,6 @@ inline constexpr char FAILED_TEXT[] = "No se pudo guardar el log convertido";
 inline constexpr char UNOPENED_TEXT[] = "No se pudo abrir el log";
 inline constexpr char UNREAD_TEXT[] = "No se pudo leer el log";
 
-// Reasons of our own, for refusals the system has no number for. They are
-// numbered where no system numbers its failures: Windows leaves numbers with
-// bit 29 set to programs, and no errno comes near.
-inline constexpr SystemError NOT_A_FILE = 0x20000001;       // a device, a pipe, a folder
-inline constexpr SystemError LOG_IS_DESTINATION = 0x20000002;  // writing would eat the log
-
 // The words for a failure's reason: ours, or the system's own; empty for 0.
 std::string describe_reason(SystemError reason);
 

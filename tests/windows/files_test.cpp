@@ -162,6 +162,35 @@ TEST(StreamDestination, DevicesAndPipesAreStreamsFilesAndFoldersAreNot)
     }
 }
 
+// A log must be a file on disk; what else the name gives is told by its own
+// reason. Wildcards are names the C runtime found no file for; the
+// "\\?\" prefix holds a ? that is none.
+TEST(RegularFile, SaysWhyANameIsNotOne)
+{
+    const std::string folder = test_files::scratch_folder();
+    test_files::write(folder + "\\file.log", "x");
+    const struct {
+        std::string path;
+        bool regular;
+        SystemError reason;
+    } cases[] = {
+        {folder + "\\file.log", true, 0},
+        {"\\\\?\\" + folder + "\\file.log", true, 0},
+        {folder, false, IS_A_FOLDER},
+        {folder + "\\", false, IS_A_FOLDER},
+        {folder + "\\nada*.log", false, NO_MATCHING_FILE},
+        {folder + "\\fil?.log", false, NO_MATCHING_FILE},
+        {folder + "\\missing.log", false, ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(is_regular_file(c.path.c_str()), c.regular) << c.path;
+        if (!c.regular) {
+            EXPECT_EQ(last_system_error(), c.reason) << c.path;
+        }
+    }
+}
+
 // Asking whether a pipe is a stream must not use up its one instance: the
 // converted log goes through it afterwards.
 TEST(StreamDestination, PipeStillTakesTheLogAfterTheQuestion)
@@ -497,6 +526,16 @@ TEST(ReaderGone, IsToldOnlyByThePipesOwnErrors)
     for (const SystemError error : other) {
         EXPECT_FALSE(is_reader_gone(error)) << error;
     }
+}
+
+// A number the system has no words for is shown as it is, so that a
+// failure never comes without a reason. The system never describes one of
+// a program's own numbers; Wine has no words for 336 ("not supported on a
+// directory"), where Windows has.
+TEST(SystemError, WithoutWordsIsItsNumber)
+{
+    EXPECT_EQ(describe_system_error(0x2000abcd), "error 536914893");
+    EXPECT_FALSE(describe_system_error(336).empty());
 }
 
 }  // namespace

@@ -151,4 +151,38 @@ for row in "${STREAMS[@]}"; do
   fi
 done
 
+# Spanish reaches a console as characters, whatever its code page, and a
+# file as the UTF-8 bytes it has always had. Rows: case|command|where the
+# text goes (console, or the file named)|the line written there.
+usage_line="albinate: opción no válida '--bogus'; prueba 'albinate --help' para más información"
+verbose_line="albinate: in.log -> out.txt: 22 bytes leídos, 4 líneas, 1 reset seguido de blanco"
+SPANISH=(
+  "spanish_usage_twin|albinate -v --bogus|console|$usage_line"
+  "spanish_usage_exe|albinate.exe -v --bogus|console|$usage_line"
+  "spanish_verbose_twin|albinate -v -o out.txt in.log|console|$verbose_line"
+  "spanish_verbose_exe|albinate.exe -v -o out.txt in.log|console|$verbose_line"
+  "spanish_usage_to_file|albinate -v --bogus 2>err.txt|err.txt|$usage_line"
+  "spanish_verbose_to_file|albinate -v -o out.txt in.log 2>err.txt|err.txt|$verbose_line"
+)
+for row in "${SPANISH[@]}"; do
+  IFS='|' read -r name command where line <<<"$row"
+  start "$name"
+  if [ "$where" = console ]; then
+    # The console breaks a long line where the window ends.
+    on_console "$command"
+    [ "$(tr -d '\n' <"$dir.console")" = "${line// /}" ] ||
+      fail "the console shows: $(cat "$dir.console")"
+  else
+    in_cmd "$command"
+    printf '%s\r\n' "$line" | cmp -s - "$dir/$where" || fail "$where holds: $(od -c "$dir/$where" | head -8)"
+  fi
+done
+
+# The console keeps the code page its caller set, for both programs.
+start code_page_stays
+on_console "chcp & albinate -v --bogus & albinate.exe -v -o out.txt in.log & chcp"
+pages=$(grep -a 'page' "$dir.console")
+[ "$(wc -l <<<"$pages")" -eq 2 ] && [ "$(uniq <<<"$pages" | wc -l)" -eq 1 ] ||
+  fail "the code page changed: $pages"
+
 end_cases "albinate.exe and albinate.com ran as cmd runs them under Wine"

@@ -79,6 +79,17 @@ expect_converted "$dir/out.txt"
 grep -qF "albinate: monday.txt -> out.txt: 17 bytes leídos, 3 líneas, 1 reset seguido de blanco" "$dir.err" ||
   fail "said: $(said)"
 
+# Windows' own rows, whose reasons are the program's words: the system has
+# none that say what is wrong (for a folder, Wine has none at all).
+NO_MATCH="$OPEN: ningún archivo coincide con ese nombre"
+WINDOWS_CASES=(
+  "log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: es una carpeta|folder.log,monday.txt|-o out.txt folder.log"
+  "batch_log_is_a_folder|mkdir folder.log||1||folder.log: $OPEN: es una carpeta|folder.log,monday.txt|-b folder.log"
+  "wildcard_matches_nothing|||1||nada*.log: $NO_MATCH|monday.txt|-o out.txt 'nada*.log'"
+  "batch_wildcard_matches_nothing|||1||nada?.log: $NO_MATCH|monday (albinated).txt*,monday.txt|-b 'nada?.log' monday.txt"
+)
+run_rows "${WINDOWS_CASES[@]}"
+
 # Destinations named without a folder, the current one: a copy written
 # again replaces the first, and a log may be its own destination.
 start output_named_bare_twice
@@ -117,6 +128,27 @@ expect_status 1
 expect_converted "$dir/monday (albinated).txt"
 grep -q "MONDAY.log: su copia .* ya la ha escrito otro log de esta orden" "$dir.err" ||
   fail "the clash was not reported: $(cat "$dir.err")"
+
+# A file replaced keeps its name as it is written on disk, whatever the
+# letter case of the command line. Rows: case|files made, copies of
+# monday.txt|arguments|the file, by its name on disk, that gets the copy.
+KEEPS_ITS_NAME=(
+  "log_as_its_own_destination|logs/build.log|-o LOGS\\BUILD.LOG logs\\build.log|logs/build.log"
+  "destination_in_another_case|old.txt|-o OLD.TXT monday.txt|old.txt"
+  "batch_copy_in_another_case|monday (albinated).txt|-b MONDAY.TXT|monday (albinated).txt"
+)
+for row in "${KEEPS_ITS_NAME[@]}"; do
+  IFS='|' read -r name made arguments copy <<<"$row"
+  start "$name"
+  mkdir -p "$dir/$(dirname "$made")"
+  cp "$dir/monday.txt" "$dir/$made"
+  read -ra args <<<"$arguments"
+  run "${args[@]}"
+  expect_status 0
+  expect_converted "$dir/$copy"
+  listed=$(ls "$dir/$(dirname "$copy")")
+  grep -qxF "$(basename "$copy")" <<<"$listed" || fail "the file was renamed: $listed"
+done
 
 start input_from_a_pipe
 (cd "$dir" && printf "$source_bytes" | WINEDEBUG=-all timeout 60 "$WINE" "$exe" - >"$dir.out" 2>"$dir.err")
@@ -210,15 +242,17 @@ printf '\033[37m%s\033[0m\033[37m\r\n\033[37m\r\n' "$line" | cmp -s - "$dir/out.
   fail "out.txt is not the converted log"
 
 # A copy that fails part way, in one of the large blocks written behind the
-# conversion, fails the run and leaves nothing behind. (Wine gives no reason
-# for a write cut short by the file size limit, whichever thread made it.)
+# conversion, fails the run and leaves nothing behind. Wine gives no reason
+# for a write cut short by the file size limit, whichever thread made it,
+# so the program says what it saw.
 start copy_fails_part_way
 write_big_log "$dir/big.log"
 (cd "$dir" && trap '' XFSZ && WINEDEBUG=-all prlimit --fsize=100000 timeout 60 "$WINE" "$exe" \
   -o out.txt big.log >"$dir.out" 2>"$dir.err")
 status=$?
 expect_status 1
-grep -q "^albinate: big.log: No se pudo guardar el log convertido" "$dir.err" ||
+cut_short="albinate: big.log: No se pudo guardar el log convertido: el sistema solo aceptó una parte de la copia, sin decir por qué"
+grep -qxF "$cut_short"$'\r' "$dir.err" ||
   fail "standard error: $(cat "$dir.err")"
 [ "$(ls -A "$dir")" = "$(printf 'big.log\nmonday.txt')" ] || fail "left behind: $(ls -A "$dir")"
 

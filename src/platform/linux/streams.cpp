@@ -44,6 +44,11 @@ std::size_t read_available(std::FILE* in, char* buffer, std::size_t size)
 
 void use_caller_console() {}
 
+bool write_text(std::FILE* stream, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
 SystemError last_system_error()
 {
     return static_cast<SystemError>(errno);

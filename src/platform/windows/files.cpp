@@ -9,13 +9,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t STREAM_BUFFER = 64 * 1024;
-// "An operation is not supported on a directory": ERROR_DIRECTORY_NOT_SUPPORTED,
-// which MinGW's headers lack.
-constexpr DWORD DIRECTORY_NOT_SUPPORTED = 336;
 
 // A source is read through a large buffer. A destination gets the
 // conversion's own large blocks, each in one WriteFile: a stream buffer
@@ -70,25 +69,52 @@ std::FILE* stream_on(HANDLE handle)
     return stream;
 }
 
+// The full path of an existing file with its last step spelled as the
+// file's name is written on disk. The file that takes its place takes the
+// name it is given, and "BUILD.LOG" would rename "build.log".
+std::string as_named_on_disk(const std::string& path)
+{
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    FindClose(search);
+    return path_in_folder(folder_of(path), entry.cFileName);
+}
+
 // Attributes such as hidden or archive belong to the destination and stay
 // with it; some ReplaceFileA versions (Wine's among them) do not carry them
 // over, so they are set again afterwards. Wine's also refuses a bare file
-// name ("out.txt") as the destination, so `path` is a full path.
-bool replace_file(const std::string& temp_path, const char* path)
+// name ("out.txt") as the destination, so `path` is a full path. So does
+// the name: the file keeps it as it is on disk, whatever its letter case
+// on the command line or in the save dialog.
+bool replace_file(const std::string& temp_path, const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return MoveFileExA(temp_path.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+        return MoveFileExA(temp_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     }
+    const std::string target = as_named_on_disk(path);
     const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (ReplaceFileA(path, temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
-        !finish_replace(temp_path, path)) {
+    if (ReplaceFileA(target.c_str(), temp_path.c_str(), nullptr, flags, nullptr, nullptr) == 0 &&
+        !finish_replace(temp_path, target.c_str())) {
         return false;
     }
-    if (GetFileAttributesA(path) != attributes) {
-        SetFileAttributesA(path, attributes);
+    if (GetFileAttributesA(target.c_str()) != attributes) {
+        SetFileAttributesA(target.c_str(), attributes);
     }
     return true;
+}
+
+// A name with * or ? in it: no Windows file has one, so it is a wildcard
+// that the C runtime left as it was, having found no file to match it. The
+// prefixes "\\?\" and "\\.\" are not wildcards.
+bool is_unmatched_pattern(const char* path)
+{
+    const std::string_view name{path};
+    const bool prefixed = name.rfind("\\\\?\\", 0) == 0 || name.rfind("\\\\.\\", 0) == 0;
+    return name.find_first_of("*?", prefixed ? 4 : 0) != std::string_view::npos;
 }
 
 }  // namespace
@@ -200,7 +226,7 @@ bool commit_temp(TempFile& temp, const char* path)
         return false;
     }
     const std::string target = full_path_of(path);
-    return closed && !target.empty() && replace_file(temp.path, target.c_str());
+    return closed && !target.empty() && replace_file(temp.path, target);
 }
 
 void discard_temp(TempFile& temp)
@@ -234,6 +260,9 @@ std::string describe_system_error(SystemError error)
     char text[512];
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, error, 0, text, sizeof text, nullptr);
+    if (length == 0) {
+        return "error " + std::to_string(error);
+    }
     std::string reason{text, length};
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
         reason.pop_back();
@@ -268,6 +297,10 @@ bool is_regular_file(const char* path)
         SetLastError(0);
         return false;
     }
+    if (is_unmatched_pattern(path)) {
+        SetLastError(NO_MATCHING_FILE);
+        return false;
+    }
     const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -280,6 +313,6 @@ bool is_regular_file(const char* path)
     if (on_disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return true;
     }
-    SetLastError(on_disk ? DIRECTORY_NOT_SUPPORTED : 0);
+    SetLastError(on_disk ? IS_A_FOLDER : 0);
     return false;
 }
