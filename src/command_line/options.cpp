@@ -65,7 +65,9 @@ const char HELP_TEXT[] =
     "\n"
     "Estado de salida:\n"
     "  0  los logs se convirtieron, o se canceló\n"
-    "  1  algún log no se pudo abrir o su copia no se pudo guardar\n"
+    "  1  algún log no se pudo abrir o su copia no se pudo guardar, o no había\n"
+    "     nadie a quien preguntar (la entrada estándar, que no es un terminal,\n"
+    "     terminó antes de la primera respuesta)\n"
     "  2  uso incorrecto (opción no válida u opciones incompatibles); no se\n"
     "     toca ningún log\n";
 

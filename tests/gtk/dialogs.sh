@@ -296,7 +296,8 @@ grep -qF "ALBINATE_DIALOGS=gtk" <<<"$out" || fail "did not say why: $out"
 
 current=forced_terminal_with_display
 start_display "$work/logs" 1280x1024x24 || exit 1
-out=$(cd "$dir" && printf '' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
+# A log answered, then the end of the input: the save question is cancelled.
+out=$(cd "$dir" && printf 'monday.txt\n' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
 status=$?
 expect_status 0
 grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "no terminal question"

@@ -172,12 +172,12 @@ ask_again_unclear|quizá\nsí\n\n|replaced
 ask_again_then_no|ok\n\nn\nother.txt\n\n|other
 CASES
 
-# Cancel (the end of the input) at each question: status 0, nothing written.
-for question in open save overwrite overwrite_after_empty; do
+# Cancel (the end of the input after an answer) at each later question:
+# status 0, nothing written.
+for question in save overwrite overwrite_after_empty; do
   start "cancel_at_$question"
   cp "$work/old" "$dir/monday (albinated).txt"
   case $question in
-    open) answers="" ;;
     save) answers="monday.txt\n" ;;
     overwrite) answers="monday.txt\n\n" ;;
     overwrite_after_empty) answers="monday.txt\n\n\n" ;;
@@ -189,6 +189,45 @@ for question in open save overwrite overwrite_after_empty; do
   expect_files "monday (albinated).txt|monday.txt|"
   [ -s "$dir/trace" ] && fail "traced without converting"
 done
+
+# An input that is no terminal and ends before the first answer: nobody is
+# there to ask (a cron line, a CI step without -o or --batch). Not a cancel:
+# standard error says so and names the options for scripts, the status is
+# 1, and nothing is written. A closed standard input is such an input too.
+# Rows: case|the logs named|standard input (empty: nothing piped).
+NOBODY="no hay nadie a quien preguntar"
+while IFS='|' read -r name logs input; do
+  start "nobody_to_ask_$name"
+  out=$(cd "$dir" && eval "timeout 20 \"\$program\" $logs $input" 2>"$dir/trace")
+  status=$?
+  expect_status 1
+  grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why: $(cat "$dir/trace")"
+  grep -qF -- "-o o --batch" "$dir/trace" || fail "standard error named no option for scripts"
+  expect_files "monday.txt|"
+done <<'CASES'
+open_question_empty_pipe||< <(:)
+open_question_null_device||</dev/null
+named_log_null_device|monday.txt|</dev/null
+named_log_closed_input|monday.txt|<&-
+two_named_logs|monday.txt monday.txt|</dev/null
+CASES
+
+# A cron line: its own session with no terminal at all, every stream away.
+start nobody_to_ask_cron_line
+(cd "$dir" && timeout 20 setsid -w "$program" monday.txt </dev/null >/dev/null 2>"$dir/trace")
+status=$?
+expect_status 1
+grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why"
+expect_files "monday.txt|"
+
+# A log that cannot be opened is said in its message box; the end of the
+# input there only closes the box, and the status is that of the failure.
+start nobody_to_close_a_failure
+out=$(cd "$dir" && timeout 20 "$program" missing.txt </dev/null 2>"$dir/trace")
+status=$?
+expect_status 1
+expect_said "[Dude] No se pudo abrir el log"
+grep -qF "$NOBODY" "$dir/trace" && fail "took the closing of a message for a question"
 
 start same_file_as_source
 printf "$source_bytes" >"$dir/expected-source"
@@ -597,7 +636,7 @@ expect_status 0
 expect_said "[Dude] $DONE"
 expect_same "$dir/monday (albinated).txt" "$work/large-expected"
 
-# A standard stream that is closed: no trace, or no answers (Cancel).
+# A standard stream that is closed: no trace, or no answers (nobody to ask).
 start no_standard_error
 out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2>&-)
 status=$?
@@ -608,8 +647,9 @@ expect_converted "$dir/monday (albinated).txt"
 start no_standard_input
 out=$(cd "$dir" && timeout 20 "$program" <&- 2>"$dir/trace")
 status=$?
-expect_status 0
+expect_status 1
 expect_not_said "[Dude]"
+grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why"
 expect_files "monday.txt|"
 
 # Interruptions in the middle of a large conversion leave the folder

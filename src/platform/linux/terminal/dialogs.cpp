@@ -1,15 +1,18 @@
 // Terminal stand-ins for the Windows dialogs and message box. What they show
 // goes to standard output; answers are read a line at a time from standard
 // input, edited at a terminal, plain from a pipe or a file. Paths are taken
-// as people type and paste them. The end of the input at any question counts
-// as Cancel. Which answers are taken is decided in ../dialogs.cpp; here they
-// are only asked for, and refusals shown.
+// as people type and paste them. The end of the input at a question counts
+// as Cancel, except where nobody can have answered: an input that is no
+// terminal and ends before the first answer. Which answers are taken is
+// decided in ../dialogs.cpp; here they are only asked for, and refusals
+// shown.
 #include "answers.h"
 #include "backend.h"
 #include "line_reader.h"
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -22,6 +25,21 @@ namespace {
 // The copy the last save question chose, for the closing message.
 std::string saved_path;
 
+// Whether any question of this run has had an answer.
+bool answered = false;
+
+// An input that is no terminal and ends before the first answer means that
+// nobody is there: a cron line or a CI step that forgot -o or --batch.
+// Taking that as Cancel would end the step with status 0 and no copy, so
+// the run ends here with status 1, saying why where a script keeps it.
+[[noreturn]] void end_for_nobody_to_ask()
+{
+    std::cout << std::flush;
+    std::fprintf(stderr, "albinate: no hay nadie a quien preguntar: la entrada estándar no es un "
+                         "terminal y terminó sin respuesta; en scripts, usa -o o --batch\n");
+    std::exit(1);
+}
+
 // Asks `question` and reads the answer; `folder` is where Tab completes
 // names, and only answers that are paths are worth keeping in the history.
 bool ask(const std::string& question, std::string& answer, const std::string& folder = "",
@@ -29,8 +47,12 @@ bool ask(const std::string& question, std::string& answer, const std::string& fo
 {
     if (!read_answer(question + " ", folder, path, answer)) {
         std::cout << '\n';  // leave the terminal on a fresh line
+        if (!answered && isatty(STDIN_FILENO) == 0) {
+            end_for_nobody_to_ask();
+        }
         return false;
     }
+    answered = true;
     return true;
 }
 
@@ -181,8 +203,13 @@ int message_box(LPCSTR text, LPCSTR caption, UINT type)
     if ((type & 0xF0U) == MB_ICONINFORMATION && !saved_path.empty()) {
         std::cout << saved_path << "\n";
     }
+    // Not a question: the end of the input only closes the message.
     std::string answer;
-    ask("(Intro para cerrar)", answer);
+    if (read_answer("(Intro para cerrar) ", "", false, answer)) {
+        answered = true;
+    } else {
+        std::cout << '\n';
+    }
     return IDOK;
 }
 
