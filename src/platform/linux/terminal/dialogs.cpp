@@ -1,6 +1,7 @@
 // Terminal stand-ins for the Windows dialogs and message box. What they show
-// goes to standard output; answers are read a line at a time from standard
-// input, edited at a terminal, plain from a pipe or a file. Paths are taken
+// goes where the questions belong (conversation.h): standard output, or the
+// terminal the answers are typed at; answers are read a line at a time from
+// standard input, edited at a terminal, plain from a pipe or a file. Paths are taken
 // as people type and paste them. The end of the input at a question counts
 // as Cancel, except where nobody can have answered: an input that is no
 // terminal and ends before the first answer. Which answers are taken is
@@ -8,13 +9,13 @@
 // shown.
 #include "answers.h"
 #include "backend.h"
+#include "conversation.h"
 #include "line_reader.h"
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@ bool answered = false;
 // the run ends here with status 1, saying why where a script keeps it.
 [[noreturn]] void end_for_nobody_to_ask()
 {
-    std::cout << std::flush;
     std::fprintf(stderr, "albinate: no hay nadie a quien preguntar: la entrada estándar no es un "
                          "terminal y terminó sin respuesta; en scripts, usa -o o --batch\n");
     std::exit(1);
@@ -46,7 +46,7 @@ bool ask(const std::string& question, std::string& answer, const std::string& fo
          bool path = false)
 {
     if (!read_answer(question + " ", folder, path, answer)) {
-        std::cout << '\n';  // leave the terminal on a fresh line
+        say("\n");  // leave the terminal on a fresh line
         if (!answered && isatty(STDIN_FILENO) == 0) {
             end_for_nobody_to_ask();
         }
@@ -97,7 +97,7 @@ std::string answered_path(const std::string& answer)
 
 void show_header(const OPENFILENAMEA& record)
 {
-    std::cout << "\n== " << (record.lpstrTitle != nullptr ? record.lpstrTitle : "") << " ==\n";
+    say(std::string{"\n== "} + (record.lpstrTitle != nullptr ? record.lpstrTitle : "") + " ==\n");
 }
 
 void show_filter(const char* filter)
@@ -105,13 +105,13 @@ void show_filter(const char* filter)
     if (filter == nullptr) {
         return;
     }
-    std::cout << "Tipos:";
+    std::string line = "Tipos:";
     for (const char* entry = filter; *entry != '\0';) {
         const char* pattern = entry + std::char_traits<char>::length(entry) + 1;
-        std::cout << "  " << entry << " (" << pattern << ")";
+        line += std::string{"  "} + entry + " (" + pattern + ")";
         entry = pattern + std::char_traits<char>::length(pattern) + 1;
     }
-    std::cout << "\n";
+    say(line + "\n");
 }
 
 // Asks whether the existing file at `path` may be replaced, until the answer
@@ -126,7 +126,7 @@ bool confirm_overwrite(const std::string& path, bool& cancelled)
             cancelled = false;
             return reply == Reply::yes;
         }
-        std::cout << "Responde s (sí) o n (no).\n";
+        say("Responde s (sí) o n (no).\n");
     }
     cancelled = true;
     return false;
@@ -135,7 +135,7 @@ bool confirm_overwrite(const std::string& path, bool& cancelled)
 // A refused answer, or a failed dialog, is told on a line of its own.
 void show_refusal(const OPENFILENAMEA&, const char* reason)
 {
-    std::cout << reason << "\n";
+    say(std::string{reason} + "\n");
 }
 
 bool open_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
@@ -163,7 +163,7 @@ bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
     show_header(record);
     const std::string proposal = record.lpstrFile;
     if (!proposal.empty()) {
-        std::cout << "Propuesta: " << proposal << "\n";
+        say("Propuesta: " + proposal + "\n");
     }
     saved_path.clear();
     std::string answer;
@@ -198,17 +198,17 @@ bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 // line of its own, so that it can be copied from the terminal.
 int message_box(LPCSTR text, LPCSTR caption, UINT type)
 {
-    std::cout << "\n[" << (caption != nullptr ? caption : "") << "] "
-              << (text != nullptr ? text : "") << "\n";
+    say(std::string{"\n["} + (caption != nullptr ? caption : "") + "] " +
+        (text != nullptr ? text : "") + "\n");
     if ((type & 0xF0U) == MB_ICONINFORMATION && !saved_path.empty()) {
-        std::cout << saved_path << "\n";
+        say(saved_path + "\n");
     }
     // Not a question: the end of the input only closes the message.
     std::string answer;
     if (read_answer("(Intro para cerrar) ", "", false, answer)) {
         answered = true;
     } else {
-        std::cout << '\n';
+        say("\n");
     }
     return IDOK;
 }
