@@ -1,12 +1,12 @@
 // Terminal stand-ins for the Windows dialogs and message box. What they show
 // goes where the questions belong (conversation.h): standard output, or the
 // terminal the answers are typed at; answers are read a line at a time from
-// standard input, edited at a terminal, plain from a pipe or a file. Paths are taken
-// as people type and paste them. The end of the input at a question counts
-// as Cancel, except where nobody can have answered: an input that is no
-// terminal and ends before the first answer. Which answers are taken is
-// decided in ../dialogs.cpp; here they are only asked for, and refusals
-// shown.
+// standard input, edited at a terminal, plain from a pipe or a file. Paths
+// are taken as people type and paste them. The end of the input at a
+// question counts as Cancel, except where nobody can have answered: an
+// input that is no terminal and ends before the first answer. Which answers
+// are taken is decided in ../dialogs.cpp; here they are only asked for, and
+// refusals shown.
 #include "answers.h"
 #include "backend.h"
 #include "conversation.h"

@@ -7,7 +7,6 @@
 #include <editline/readline.h>
 #include <iostream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <string>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
