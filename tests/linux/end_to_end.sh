@@ -233,9 +233,40 @@ start same_file_as_source
 printf "$source_bytes" >"$dir/expected-source"
 run "monday.txt\nmonday.txt\ns\n\n"
 expect_status 0
+expect_said "«$dir/monday.txt» es el log que se está convirtiendo."
 expect_said "[Dude] $DONE"
 expect_converted "$dir/monday.txt"
 expect_files "expected-source|monday.txt|"
+
+# The overwrite question says when the answer is the log being converted
+# itself, by name or through a symbolic link: replacing it replaces the
+# log. A hard link is only another name, replaced alone, and another file
+# is just a file that exists. A "no" leaves every file as it was. Rows:
+# case|the answer|the name the question shows|what the question says.
+THE_LOG="es el log que se está convirtiendo. ¿Reemplazarlo por su copia? (s/n)"
+while IFS='|' read -r name answer shown says; do
+  start "overwrite_question_for_$name"
+  ln -s monday.txt "$dir/symlink.txt"
+  ln "$dir/monday.txt" "$dir/hardlink.txt"
+  cp "$work/old" "$dir/other.txt"
+  run "monday.txt\n$answer\nn\n"
+  expect_status 0
+  if [ "$says" = the_log ]; then
+    expect_said "«$dir/$shown» $THE_LOG"
+  else
+    expect_said "Ya existe «$dir/$shown». ¿Reemplazarlo? (s/n)"
+    expect_not_said "$THE_LOG"
+  fi
+  printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the log changed"
+  expect_same "$dir/other.txt" "$work/old"
+  expect_files "hardlink.txt|monday.txt|other.txt|symlink.txt|"
+done <<'CASES'
+same_name|monday.txt|monday.txt|the_log
+dot_slash|./monday.txt|monday.txt|the_log
+symbolic_link|symlink.txt|symlink.txt|the_log
+hard_link|hardlink.txt|hardlink.txt|another
+other_file|other.txt|other.txt|another
+CASES
 
 start hard_link_to_source
 ln "$dir/monday.txt" "$dir/linked.txt"

@@ -14,8 +14,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,11 +117,53 @@ void show_filter(const char* filter)
     say(line + "\n");
 }
 
+// The path of the regular file open for reading as `fd`, links resolved;
+// empty for anything else.
+std::string read_file_path(int fd)
+{
+    struct stat info {};
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY || fstat(fd, &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    char path[PATH_MAX];
+    const ssize_t length =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string{};
+}
+
+// The log being converted is open for reading while its destination is
+// asked for: a file this run holds open for reading, the standard streams
+// apart, is that very log. Saving to its name, or through a symbolic link
+// to it, replaces it; another hard link to it is only another name.
+bool is_log_being_converted(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    DIR* open_files = realpath(path.c_str(), resolved) != nullptr ? opendir("/proc/self/fd") : nullptr;
+    if (open_files == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(open_files)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > STDERR_FILENO && fd != dirfd(open_files) && read_file_path(fd) == resolved) {
+            found = true;
+            break;
+        }
+    }
+    closedir(open_files);
+    return found;
+}
+
 // Asks whether the existing file at `path` may be replaced, until the answer
-// is a clear yes or no; the end of the input cancels.
+// is a clear yes or no; the end of the input cancels. When it is the log
+// itself, the question says so: its answer replaces the log with its copy.
 bool confirm_overwrite(const std::string& path, bool& cancelled)
 {
-    const std::string question = "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
+    const std::string question =
+        is_log_being_converted(path)
+            ? "«" + path + "» es el log que se está convirtiendo. ¿Reemplazarlo por su copia? (s/n)"
+            : "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
     std::string answer;
     while (ask(question, answer)) {
         const Reply reply = yes_or_no(answer);
