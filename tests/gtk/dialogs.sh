@@ -313,6 +313,18 @@ expect_converted "$proposal"
 expect_same "$dir/trace" "$work/expected-trace"
 expect_files "monday (albinated).txt|monday.txt|out|trace|"
 
+# The open dialog starts in the current folder, not on an empty page of
+# recent files: a name typed there alone is the log in the folder the
+# program was started in.
+start open_in_current_folder
+launch
+open_path "monday.txt"
+window "$SAVE_TITLE" && press Return
+window "$CAPTION" && press Return
+finish
+expect_status 0
+expect_converted "$proposal"
+
 start overwrite_yes
 cp "$work/old" "$proposal"
 launch

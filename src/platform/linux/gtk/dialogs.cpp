@@ -86,6 +86,16 @@ void show_refusal(const OPENFILENAMEA& record, const char* reason)
 // file dialog says nothing when its answer does not fit.
 void show_failure(const OPENFILENAMEA&, const char*) {}
 
+// Starts the open dialog in the current folder, where a log named on the
+// command line would be looked for too; left alone, GTK starts on its page
+// of recent files, empty on a fresh account.
+void start_in_current_folder(GtkFileChooser* chooser)
+{
+    gchar* folder = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    g_free(folder);
+}
+
 // Shows a file dialog until the user cancels or picks a path that `refusal`
 // takes; a refused path is explained, and the dialog shown again as it was.
 // GTK's chooser takes any name typed into its location field, existing or
@@ -98,6 +108,9 @@ bool run_file_dialog(const OPENFILENAMEA& record, GtkFileChooserAction action, c
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     add_filters(chooser, record);
+    if (action == GTK_FILE_CHOOSER_ACTION_OPEN) {
+        start_in_current_folder(chooser);
+    }
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
         propose(chooser, record.lpstrFile);
         gtk_file_chooser_set_do_overwrite_confirmation(
