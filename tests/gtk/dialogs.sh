@@ -349,6 +349,33 @@ expect_status 0
 expect_same "$proposal" "$work/old"
 expect_converted "$dir/other.txt"
 
+# The log itself as its destination: after GTK's own question about
+# replacing a file, a question of ours says that it is the log being
+# converted. Its default, No, shows the save dialog again and keeps the log;
+# Sí replaces the log with its copy. Rows: case|keys at our question.
+for row in "keep_the_log|Return" "replace_the_log|alt+s"; do
+  IFS='|' read -r name key <<<"$row"
+  start "$name"
+  launch
+  open_path "$dir/monday.txt"
+  window "$SAVE_TITLE" && type_text "monday.txt" && press Return
+  other_window "$window" && press Return  # GTK's question: replace
+  window "$CAPTION" && shot question && press "$key"
+  if [ "$name" = keep_the_log ]; then
+    window "$SAVE_TITLE" && press Escape
+    expect_no_window
+    finish
+    expect_status 0
+    printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the log changed"
+  else
+    window "$CAPTION" && press Return
+    finish
+    expect_status 0
+    expect_converted "$dir/monday.txt"
+  fi
+  expect_files "monday.txt|out|trace|"
+done
+
 # A destination that cannot be written (a socket): the error box, status 1.
 start failing_destination
 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$proposal"

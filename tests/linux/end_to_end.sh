@@ -239,9 +239,8 @@ expect_converted "$dir/monday.txt"
 expect_files "expected-source|monday.txt|"
 
 # The overwrite question says when the answer is the log being converted
-# itself, by name or through a symbolic link: replacing it replaces the
-# log. A hard link is only another name, replaced alone, and another file
-# is just a file that exists. A "no" leaves every file as it was. Rows:
+# itself, whatever name leads to it; another file is just a file that
+# exists. A "no" leaves every file as it was. Rows:
 # case|the answer|the name the question shows|what the question says.
 THE_LOG="es el log que se está convirtiendo. ¿Reemplazarlo por su copia? (s/n)"
 while IFS='|' read -r name answer shown says; do
@@ -264,7 +263,7 @@ done <<'CASES'
 same_name|monday.txt|monday.txt|the_log
 dot_slash|./monday.txt|monday.txt|the_log
 symbolic_link|symlink.txt|symlink.txt|the_log
-hard_link|hardlink.txt|hardlink.txt|another
+hard_link|hardlink.txt|hardlink.txt|the_log
 other_file|other.txt|other.txt|another
 CASES
 

@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -117,36 +116,28 @@ void show_filter(const char* filter)
     say(line + "\n");
 }
 
-// The path of the regular file open for reading as `fd`, links resolved;
-// empty for anything else.
-std::string read_file_path(int fd)
+// True when `fd` reads the regular file `target` describes.
+bool reads_file(int fd, const struct stat& target)
 {
     struct stat info {};
-    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY || fstat(fd, &info) != 0 ||
-        !S_ISREG(info.st_mode)) {
-        return {};
-    }
-    char path[PATH_MAX];
-    const ssize_t length =
-        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string{};
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
 }
 
 // The log being converted is open for reading while its destination is
 // asked for: a file this run holds open for reading, the standard streams
-// apart, is that very log. Saving to its name, or through a symbolic link
-// to it, replaces it; another hard link to it is only another name.
+// apart, is that very log, whatever name leads to it.
 bool is_log_being_converted(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    DIR* open_files = realpath(path.c_str(), resolved) != nullptr ? opendir("/proc/self/fd") : nullptr;
+    struct stat target {};
+    DIR* open_files = stat(path.c_str(), &target) == 0 ? opendir("/proc/self/fd") : nullptr;
     if (open_files == nullptr) {
         return false;
     }
     bool found = false;
     while (const dirent* entry = readdir(open_files)) {
         const int fd = std::atoi(entry->d_name);
-        if (fd > STDERR_FILENO && fd != dirfd(open_files) && read_file_path(fd) == resolved) {
+        if (fd > STDERR_FILENO && fd != dirfd(open_files) && reads_file(fd, target)) {
             found = true;
             break;
         }
