@@ -222,12 +222,16 @@ expect_files "monday.txt|"
 
 # A log that cannot be opened is said in its message box; the end of the
 # input there only closes the box, and the status is that of the failure.
+# Before any answer, nobody may be reading the box: standard error says it
+# too, with the reason.
 start nobody_to_close_a_failure
 out=$(cd "$dir" && timeout 20 "$program" missing.txt </dev/null 2>"$dir/trace")
 status=$?
 expect_status 1
 expect_said "[Dude] No se pudo abrir el log"
 grep -qF "$NOBODY" "$dir/trace" && fail "took the closing of a message for a question"
+grep -qxF "albinate: No se pudo abrir el log: No such file or directory" "$dir/trace" ||
+  fail "standard error did not tell the failure: $(cat "$dir/trace")"
 
 start same_file_as_source
 printf "$source_bytes" >"$dir/expected-source"

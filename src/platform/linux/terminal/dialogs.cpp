@@ -42,6 +42,17 @@ bool answered = false;
     std::exit(1);
 }
 
+// A failure told where nobody reads it (a cron line sends standard output
+// away) is said on standard error too, on one line. Nothing was converted
+// before the first answer, so no trace is there to mix with.
+void tell_failure_to_nobody(std::string text)
+{
+    for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) {
+        text.replace(at, 2, ": ");
+    }
+    std::fprintf(stderr, "albinate: %s\n", text.c_str());
+}
+
 // Asks `question` and reads the answer; `folder` is where Tab completes
 // names, and only answers that are paths are worth keeping in the history.
 bool ask(const std::string& question, std::string& answer, const std::string& folder = "",
@@ -243,8 +254,11 @@ int message_box(LPCSTR text, LPCSTR caption, UINT type)
     std::string answer;
     if (read_answer("(Intro para cerrar) ", "", false, answer)) {
         answered = true;
-    } else {
-        say("\n");
+        return IDOK;
+    }
+    say("\n");
+    if (!answered && isatty(STDIN_FILENO) == 0 && (type & 0xF0U) == MB_ICONERROR) {
+        tell_failure_to_nobody(text != nullptr ? text : "");
     }
     return IDOK;
 }
