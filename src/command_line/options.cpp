@@ -55,8 +55,9 @@ const char HELP_TEXT[] =
     "Una opción larga vale abreviada si no hay duda: --out=DESTINO, --verb.\n"
     "\n"
     "Cada cambio hecho en una línea queda en la traza. Con las preguntas, va\n"
-    "a la salida de errores estándar salvo si esta es un terminal; redirígela\n"
-    "para guardarla (2>traza.txt). Sin preguntas, solo hay traza con --trace.\n"
+    "a la salida de errores estándar salvo si esta es un terminal o un socket\n"
+    "(el registro de una sesión de escritorio); redirígela para guardarla\n"
+    "(2>traza.txt). Sin preguntas, solo hay traza con --trace.\n"
     "\n"
     "Ejemplos:\n"
     "  # un bucle de la shell, con las copias en subir/\n"
@@ -72,7 +73,9 @@ const char HELP_TEXT[] =
     "\n"
     "Estado de salida:\n"
     "  0  los logs se convirtieron, o se canceló\n"
-    "  1  algún log no se pudo abrir o su copia no se pudo guardar\n"
+    "  1  algún log no se pudo abrir o su copia no se pudo guardar, o no había\n"
+    "     nadie a quien preguntar (la entrada estándar, que no es un terminal,\n"
+    "     terminó antes de la primera respuesta)\n"
     "  2  uso incorrecto (opción no válida u opciones incompatibles); no se\n"
     "     toca ningún log\n";
 

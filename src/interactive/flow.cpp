@@ -17,6 +17,7 @@ constexpr char OPEN_TITLE[] = "Selecciona el log a convertir";
 constexpr char SAVE_TITLE[] = "Introduce el nombre del archivo de destino";
 constexpr char CAPTION[] = "Dude";
 constexpr char DONE_TEXT[] = "Ale, ya puedes ir a subir el log";
+constexpr char OWN_LOG_TEXT[] = "es el log que se está convirtiendo. ¿Reemplazarlo por su copia?";
 
 static_assert(sizeof(void*) != 4 || OPENFILENAME_SIZE_VERSION_400A == 76,
               "the 32-bit dialog record is 76 bytes");
@@ -49,6 +50,38 @@ int report_failure(const std::string& log, const char* sentence, SystemError rea
     return 1;
 }
 
+// True when saving to `path` would replace the log open as `source`, by its
+// own name or any other that leads to it.
+bool replaces_the_log(const char* path, std::FILE* source)
+{
+    const std::string key = file_key(path);
+    return !key.empty() && key == file_key(source);
+}
+
+// Asks whether the log at `path` may be replaced by its own copy; no is the
+// default, so that a hasty Return keeps the log.
+bool confirm_replacing_the_log(const char* path)
+{
+    const std::string text = std::string{"«"} + path + "» " + OWN_LOG_TEXT;
+    return MessageBoxA(nullptr, text.c_str(), CAPTION, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
+// Shows the save dialog until the user cancels (false) or picks where the
+// copy of the log open as `source` goes. The dialog's own question about
+// replacing a file does not always tell that the file is the log itself:
+// then a yes to it is asked for once more, and a no shows the dialog again.
+bool choose_destination(OPENFILENAMEA& record, std::FILE* source)
+{
+    while (GetSaveFileNameA(&record) != 0) {
+        if (save_dialog_names_the_log() || !replaces_the_log(record.lpstrFile, source) ||
+            confirm_replacing_the_log(record.lpstrFile)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Takes the log whose full path is in `path` from its opening to the closing
 // message: the proposal, the save dialog, the conversion. A device or a pipe
 // is refused: a /dev/zero picked by mistake would fill the disk. `log` names
@@ -68,7 +101,7 @@ int convert_chosen_log(char (&path)[PATH_CAPACITY], OPENFILENAMEA& record,
     const std::string source_path = path;  // the proposal takes the buffer next
     propose_destination_name(path);
     prepare_record(record, path, SAVE_TITLE, OFN_OVERWRITEPROMPT);
-    if (GetSaveFileNameA(&record) == 0) {
+    if (!choose_destination(record, source)) {
         std::fclose(source);
         return 0;
     }

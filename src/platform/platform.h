@@ -195,6 +195,11 @@ std::string describe_system_error(SystemError error);
 void progress_begin(std::FILE* source, const char* source_path);
 void progress_end();
 
+// True when the save dialog's own question about replacing a file says
+// when that file is the log being converted, as the Linux terminal's does.
+// Where it does not (Windows, GTK), the flow asks once more.
+bool save_dialog_names_the_log();
+
 // Where the trace goes, in place of the default channel: a file (created or
 // emptied), "-" for standard error, or nowhere at all for a null pointer,
 // and then it is not even built. False, with the system's error set, when

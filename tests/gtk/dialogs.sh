@@ -296,7 +296,8 @@ grep -qF "ALBINATE_DIALOGS=gtk" <<<"$out" || fail "did not say why: $out"
 
 current=forced_terminal_with_display
 start_display "$work/logs" 1280x1024x24 || exit 1
-out=$(cd "$dir" && printf '' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
+# A log answered, then the end of the input: the save question is cancelled.
+out=$(cd "$dir" && printf 'monday.txt\n' | ALBINATE_DIALOGS=terminal timeout 20 "$program" 2>/dev/null)
 status=$?
 expect_status 0
 grep -qF "== $OPEN_TITLE ==" <<<"$out" || fail "no terminal question"
@@ -311,6 +312,18 @@ expect_status 0
 expect_converted "$proposal"
 expect_same "$dir/trace" "$work/expected-trace"
 expect_files "monday (albinated).txt|monday.txt|out|trace|"
+
+# The open dialog starts in the current folder, not on an empty page of
+# recent files: a name typed there alone is the log in the folder the
+# program was started in.
+start open_in_current_folder
+launch
+open_path "monday.txt"
+window "$SAVE_TITLE" && press Return
+window "$CAPTION" && press Return
+finish
+expect_status 0
+expect_converted "$proposal"
 
 start overwrite_yes
 cp "$work/old" "$proposal"
@@ -335,6 +348,33 @@ finish
 expect_status 0
 expect_same "$proposal" "$work/old"
 expect_converted "$dir/other.txt"
+
+# The log itself as its destination: after GTK's own question about
+# replacing a file, a question of ours says that it is the log being
+# converted. Its default, No, shows the save dialog again and keeps the log;
+# Sí replaces the log with its copy. Rows: case|keys at our question.
+for row in "keep_the_log|Return" "replace_the_log|alt+s"; do
+  IFS='|' read -r name key <<<"$row"
+  start "$name"
+  launch
+  open_path "$dir/monday.txt"
+  window "$SAVE_TITLE" && type_text "monday.txt" && press Return
+  other_window "$window" && press Return  # GTK's question: replace
+  window "$CAPTION" && shot question && press "$key"
+  if [ "$name" = keep_the_log ]; then
+    window "$SAVE_TITLE" && press Escape
+    expect_no_window
+    finish
+    expect_status 0
+    printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the log changed"
+  else
+    window "$CAPTION" && press Return
+    finish
+    expect_status 0
+    expect_converted "$dir/monday.txt"
+  fi
+  expect_files "monday.txt|out|trace|"
+done
 
 # A destination that cannot be written (a socket): the error box, status 1.
 start failing_destination

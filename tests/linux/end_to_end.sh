@@ -172,12 +172,12 @@ ask_again_unclear|quizá\nsí\n\n|replaced
 ask_again_then_no|ok\n\nn\nother.txt\n\n|other
 CASES
 
-# Cancel (the end of the input) at each question: status 0, nothing written.
-for question in open save overwrite overwrite_after_empty; do
+# Cancel (the end of the input after an answer) at each later question:
+# status 0, nothing written.
+for question in save overwrite overwrite_after_empty; do
   start "cancel_at_$question"
   cp "$work/old" "$dir/monday (albinated).txt"
   case $question in
-    open) answers="" ;;
     save) answers="monday.txt\n" ;;
     overwrite) answers="monday.txt\n\n" ;;
     overwrite_after_empty) answers="monday.txt\n\n\n" ;;
@@ -190,13 +190,86 @@ for question in open save overwrite overwrite_after_empty; do
   [ -s "$dir/trace" ] && fail "traced without converting"
 done
 
+# An input that is no terminal and ends before the first answer: nobody is
+# there to ask (a cron line, a CI step without -o or --batch). Not a cancel:
+# standard error says so and names the options for scripts, the status is
+# 1, and nothing is written. A closed standard input is such an input too.
+# Rows: case|the logs named|standard input (empty: nothing piped).
+NOBODY="no hay nadie a quien preguntar"
+while IFS='|' read -r name logs input; do
+  start "nobody_to_ask_$name"
+  out=$(cd "$dir" && eval "timeout 20 \"\$program\" $logs $input" 2>"$dir/trace")
+  status=$?
+  expect_status 1
+  grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why: $(cat "$dir/trace")"
+  grep -qF -- "-o o --batch" "$dir/trace" || fail "standard error named no option for scripts"
+  expect_files "monday.txt|"
+done <<'CASES'
+open_question_empty_pipe||< <(:)
+open_question_null_device||</dev/null
+named_log_null_device|monday.txt|</dev/null
+named_log_closed_input|monday.txt|<&-
+two_named_logs|monday.txt monday.txt|</dev/null
+CASES
+
+# A cron line: its own session with no terminal at all, every stream away.
+start nobody_to_ask_cron_line
+(cd "$dir" && timeout 20 setsid -w "$program" monday.txt </dev/null >/dev/null 2>"$dir/trace")
+status=$?
+expect_status 1
+grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why"
+expect_files "monday.txt|"
+
+# A log that cannot be opened is said in its message box; the end of the
+# input there only closes the box, and the status is that of the failure.
+# Before any answer, nobody may be reading the box: standard error says it
+# too, with the reason.
+start nobody_to_close_a_failure
+out=$(cd "$dir" && timeout 20 "$program" missing.txt </dev/null 2>"$dir/trace")
+status=$?
+expect_status 1
+expect_said "[Dude] No se pudo abrir el log"
+grep -qF "$NOBODY" "$dir/trace" && fail "took the closing of a message for a question"
+grep -qxF "albinate: No se pudo abrir el log: No such file or directory" "$dir/trace" ||
+  fail "standard error did not tell the failure: $(cat "$dir/trace")"
+
 start same_file_as_source
 printf "$source_bytes" >"$dir/expected-source"
 run "monday.txt\nmonday.txt\ns\n\n"
 expect_status 0
+expect_said "«$dir/monday.txt» es el log que se está convirtiendo."
 expect_said "[Dude] $DONE"
 expect_converted "$dir/monday.txt"
 expect_files "expected-source|monday.txt|"
+
+# The overwrite question says when the answer is the log being converted
+# itself, whatever name leads to it; another file is just a file that
+# exists. A "no" leaves every file as it was. Rows:
+# case|the answer|the name the question shows|what the question says.
+THE_LOG="es el log que se está convirtiendo. ¿Reemplazarlo por su copia? (s/n)"
+while IFS='|' read -r name answer shown says; do
+  start "overwrite_question_for_$name"
+  ln -s monday.txt "$dir/symlink.txt"
+  ln "$dir/monday.txt" "$dir/hardlink.txt"
+  cp "$work/old" "$dir/other.txt"
+  run "monday.txt\n$answer\nn\n"
+  expect_status 0
+  if [ "$says" = the_log ]; then
+    expect_said "«$dir/$shown» $THE_LOG"
+  else
+    expect_said "Ya existe «$dir/$shown». ¿Reemplazarlo? (s/n)"
+    expect_not_said "$THE_LOG"
+  fi
+  printf "$source_bytes" | cmp -s - "$dir/monday.txt" || fail "the log changed"
+  expect_same "$dir/other.txt" "$work/old"
+  expect_files "hardlink.txt|monday.txt|other.txt|symlink.txt|"
+done <<'CASES'
+same_name|monday.txt|monday.txt|the_log
+dot_slash|./monday.txt|monday.txt|the_log
+symbolic_link|symlink.txt|symlink.txt|the_log
+hard_link|hardlink.txt|hardlink.txt|the_log
+other_file|other.txt|other.txt|another
+CASES
 
 start hard_link_to_source
 ln "$dir/monday.txt" "$dir/linked.txt"
@@ -601,7 +674,7 @@ expect_status 0
 expect_said "[Dude] $DONE"
 expect_same "$dir/monday (albinated).txt" "$work/large-expected"
 
-# A standard stream that is closed: no trace, or no answers (Cancel).
+# A standard stream that is closed: no trace, or no answers (nobody to ask).
 start no_standard_error
 out=$(cd "$dir" && printf 'monday.txt\n\n\n' | timeout 20 "$program" 2>&-)
 status=$?
@@ -612,8 +685,9 @@ expect_converted "$dir/monday (albinated).txt"
 start no_standard_input
 out=$(cd "$dir" && timeout 20 "$program" <&- 2>"$dir/trace")
 status=$?
-expect_status 0
+expect_status 1
 expect_not_said "[Dude]"
+grep -qF "$NOBODY" "$dir/trace" || fail "standard error did not say why"
 expect_files "monday.txt|"
 
 # Interruptions in the middle of a large conversion leave the folder

@@ -28,6 +28,7 @@ const std::string CONVERTED = W + "uno" + R + W + "dos\r\n" + W + "tres\r\n" + W
 constexpr char FILTER_LIST[] = "Archivos de texto\0*.txt;\0Todos los archivos\0*.*\0";
 const std::string FILTER{FILTER_LIST, sizeof FILTER_LIST};  // with the closing NUL
 const std::string DONE = "Ale, ya puedes ir a subir el log";
+const std::string OWN_LOG = "es el log que se está convirtiendo. ¿Reemplazarlo por su copia?";
 const std::string FAILED = "No se pudo guardar el log convertido";
 const std::string UNOPENED = "No se pudo abrir el log";
 
@@ -325,8 +326,11 @@ TEST_P(DestinationIsTheSource, ConvertsTheWholeSource)
     fake_dialogs::script({source, destination});
 
     EXPECT_EQ(run_dialog_flow(), 0);
-    ASSERT_EQ(fake_dialogs::messages().size(), 1u);
-    EXPECT_EQ(fake_dialogs::messages()[0].text, DONE);
+    ASSERT_EQ(fake_dialogs::messages().size(), 2u);
+    const auto& question = fake_dialogs::messages()[0];
+    EXPECT_EQ(question.text, "«" + destination + "» " + OWN_LOG);
+    EXPECT_EQ(question.type, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(fake_dialogs::messages()[1].text, DONE);
     EXPECT_EQ(test_files::read(destination), CONVERTED);
     if (c.hard_link) {
         EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
@@ -341,6 +345,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, DestinationIsTheSource,
                          [](const testing::TestParamInfo<SameFileCase>& info) {
                              return std::string{info.param.name};
                          });
+
+// A no to the question about replacing the log shows the save dialog again,
+// and the log stays as it was.
+TEST_F(Flow, ANoToReplacingTheLogAsksForAnotherName)
+{
+    const std::string other = folder + "/other.txt";
+    fake_dialogs::script({source, source, other});
+    fake_dialogs::answer_no_to_questions(1);
+
+    EXPECT_EQ(run_dialog_flow(), 0);
+    const auto& calls = fake_dialogs::dialogs();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].kind, "save");
+    ASSERT_EQ(fake_dialogs::messages().size(), 2u);
+    EXPECT_EQ(fake_dialogs::messages()[0].text, "«" + source + "» " + OWN_LOG);
+    EXPECT_EQ(fake_dialogs::messages()[1].text, DONE);
+    EXPECT_EQ(test_files::read(source), SOURCE_BYTES);
+    EXPECT_EQ(test_files::read(other), CONVERTED);
+}
+
+// Where the save dialog's own question already names the log (the Linux
+// terminal's), nothing more is asked; another existing file is never asked
+// about twice.
+TEST_F(Flow, NoSecondQuestionWhereTheDialogNamesTheLogOrForAnotherFile)
+{
+    for (const bool names : {true, false}) {
+        const std::string destination = names ? source : proposal;
+        test_files::write(source, SOURCE_BYTES);
+        test_files::write(proposal, "old\n");
+        fake_dialogs::script({source, destination});
+        fake_dialogs::save_dialog_names_the_log(names);
+
+        EXPECT_EQ(run_dialog_flow(), 0);
+        ASSERT_EQ(fake_dialogs::messages().size(), 1u) << destination;
+        EXPECT_EQ(fake_dialogs::messages()[0].text, DONE);
+        EXPECT_EQ(test_files::read(destination), CONVERTED);
+    }
+}
 
 TEST_F(Flow, ReplacingAFileKeepsItsPermissions)
 {

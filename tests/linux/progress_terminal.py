@@ -30,12 +30,15 @@ CLEAR_LINE = b"\r\x1b[K"
 DONE = "Ale, ya puedes ir a subir el log".encode()
 
 # name, standard input on the terminal, standard output on the terminal,
-# slow, whether the progress line shows
+# the terminal the program's controlling one, slow, whether the progress
+# line shows. Standard output piped away from the program's own terminal
+# leaves the questions and the progress line on that terminal.
 CASES = [
-    ("at_a_terminal", True, True, True, True),
-    ("quick_at_a_terminal", True, True, False, False),
-    ("answers_piped", False, True, True, False),
-    ("output_piped", True, False, True, False),
+    ("at_a_terminal", True, True, True, True, True),
+    ("quick_at_a_terminal", True, True, True, False, False),
+    ("answers_piped", False, True, True, True, False),
+    ("output_piped", True, False, False, True, False),
+    ("output_piped_at_its_own_terminal", True, False, True, True, True),
 ]
 
 
@@ -63,9 +66,18 @@ def drain_later(fifo, stall, received):
         received.append(len(pipe.read()))
 
 
-def run(folder, log, stdin_tty, stdout_tty, stall, columns=80):
-    """Runs one conversion, on a terminal `columns` wide, and returns
-    everything it wrote to its output."""
+def take_terminal():
+    """In the child: a session of its own, whose controlling terminal is the
+    pseudo-terminal on its standard input or output."""
+    os.setsid()
+    fcntl.ioctl(0 if os.isatty(0) else 1, termios.TIOCSCTTY, 0)
+
+
+def run(folder, log, stdin_tty, stdout_tty, own_terminal, stall, columns=80):
+    """Runs one conversion, on a terminal `columns` wide, in a session of its own, with the pseudo-terminal
+    as its controlling terminal or with none; returns its status, what the
+    terminal showed when it was standard output or the controlling terminal,
+    what went to a piped standard output, and what the pipe received."""
     fifo = os.path.join(folder, "out.fifo")
     os.mkfifo(fifo)
     answers = f"{os.path.join(folder, log)}\n{fifo}\ns\n\n".encode()
@@ -78,31 +90,37 @@ def run(folder, log, stdin_tty, stdout_tty, stall, columns=80):
     stdin = slave if stdin_tty else subprocess.PIPE
     stdout = slave if stdout_tty else subprocess.PIPE
     program = subprocess.Popen([PROGRAM], stdin=stdin, stdout=stdout,
-                               stderr=subprocess.DEVNULL, cwd=folder)
+                               stderr=subprocess.DEVNULL, cwd=folder,
+                               preexec_fn=take_terminal if own_terminal else os.setsid)
     os.close(slave)
     if stdin_tty:
         os.write(master, answers)
     else:
         program.stdin.write(answers)
         program.stdin.close()
-    if stdout_tty:
-        output = read_all(master)
-    else:
-        output = program.stdout.read()
-        # the terminal echoes the answers; nobody needs them
-        threading.Thread(target=read_all, args=(master,), daemon=True).start()
+    shown = []
+    watcher = threading.Thread(target=lambda: shown.append(read_all(master)), daemon=True)
+    watcher.start()
+    piped = b"" if stdout_tty else program.stdout.read()
     status = program.wait(timeout=60)
     reader.join(timeout=60)
+    watcher.join(timeout=60)
     os.close(master)
     os.remove(fifo)
-    return status, output, received
+    return status, b"".join(shown), piped, received
 
 
-def check(name, stdin_tty, stdout_tty, slow, shows, folder):
+def check(name, stdin_tty, stdout_tty, own_terminal, slow, shows, folder):
     problems = []
     log, lines = LOGS[slow]
     stall = STALL_SECONDS if slow else 0
-    status, output, received = run(folder, log, stdin_tty, stdout_tty, stall)
+    status, shown, piped, received = run(folder, log, stdin_tty, stdout_tty, own_terminal, stall)
+    # Where the person reads: the terminal, when the program shows its text
+    # there; otherwise what it wrote to its piped output.
+    on_terminal = stdout_tty or (stdin_tty and own_terminal)
+    output = shown if on_terminal else piped
+    if on_terminal and piped:
+        problems.append(f"standard output got {piped[:200]!r}")
     if status != 0:
         problems.append(f"exit status {status}")
     if DONE not in output:
@@ -138,7 +156,7 @@ def check_narrow(folder):
     character in the last column would leave the cursor waiting to wrap, and
     the next redraw would start on a new line."""
     name = "narrow_terminal"
-    status, output, _ = run(folder, LOGS[True][0], True, True, STALL_SECONDS, columns=30)
+    status, output, _, _ = run(folder, LOGS[True][0], True, True, True, STALL_SECONDS, columns=30)
     texts = drawings(output)
     problems = []
     if status != 0:
@@ -159,7 +177,8 @@ def main():
     try:
         for log, lines in LOGS.values():
             make_log(os.path.join(folder, log), lines)
-        results = [check(name, i, o, slow, shows, folder) for name, i, o, slow, shows in CASES]
+        results = [check(name, i, o, own, slow, shows, folder)
+                   for name, i, o, own, slow, shows in CASES]
         results.append(check_narrow(folder))
     finally:
         shutil.rmtree(folder)

@@ -26,11 +26,17 @@ class Session:
     """The program running in FOLDER on a fresh pseudo-terminal, with
     ARGUMENTS."""
 
-    def __init__(self, folder, arguments=()):
+    def __init__(self, folder, arguments=(), output=None):
+        """OUTPUT, when given, is a file that takes the place of standard
+        output, or "closed" to start the program without one."""
         self.seen = b""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(folder)
+            if output == "closed":
+                os.close(1)
+            elif output is not None:
+                os.dup2(os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 1)
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder,
                    "TERM": "xterm", "LANG": "C.UTF-8", "ALBINATE_DIALOGS": "terminal"}
             os.execve(PROGRAM, [PROGRAM, *arguments], env)
@@ -185,6 +191,30 @@ def ctrl_d_cancels_the_destination(folder):
     assert sorted(os.listdir(folder)) == ["monday.txt", "my logs"]
 
 
+def questions_stay_at_the_terminal(folder):
+    """With standard output sent to a file, or closed, every question, the
+    overwrite question included, and the closing message are shown on the
+    terminal the answers are typed at, and the file stays empty."""
+    for output in ("q.txt", "closed"):
+        s = Session(folder, output=output)
+        s.expect("Archivo: ")
+        s.type(b"monday.txt\r")
+        s.expect("Guardar como (Intro acepta la propuesta): ")
+        s.type(b"my logs/output.txt\r")
+        s.expect(f"Ya existe «{folder}/my logs/output.txt». ¿Reemplazarlo? (s/n)")
+        s.type(b"s\r")
+        s.expect(DONE.decode())
+        s.expect(f"{folder}/my logs/output.txt")
+        s.type(b"\r")
+        assert s.finish() == 0, output
+        assert converted(f"{folder}/my logs/output.txt"), output
+        with open(f"{folder}/my logs/output.txt", "wb") as f:
+            f.write(b"old\n")
+    with open(f"{folder}/q.txt", "rb") as f:
+        kept = f.read()
+    assert kept == b"", f"standard output got {kept!r}"
+
+
 def standard_input_at_the_terminal(folder):
     """`albinate -` at a terminal reads what is typed until Ctrl-D and writes
     the copy back to the terminal: one device for input and output is not
@@ -201,7 +231,8 @@ def main():
     failures = 0
     for case in (tab_completes_a_name, tab_goes_into_a_folder_with_a_space,
                  ctrl_a_and_history_edit_answers, history_keeps_names_only, ctrl_d_cancels,
-                 ctrl_d_cancels_the_destination, standard_input_at_the_terminal):
+                 ctrl_d_cancels_the_destination, questions_stay_at_the_terminal,
+                 standard_input_at_the_terminal):
         folder = tempfile.mkdtemp(prefix="albinate-pty-")
         try:
             with open(f"{folder}/monday.txt", "wb") as f:

@@ -1,5 +1,5 @@
 // The Linux trace channel: standard error, byte for byte, unless it is a
-// terminal. Each conversion runs in a child process whose standard error
+// terminal or a socket. Each conversion runs in a child process whose standard error
 // the test chooses, so each one starts with a channel of its own.
 #include "recolor/recolor.h"
 #include "recolor/trace_channel.h"
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -261,11 +262,19 @@ int open_terminal()
     return openpty(&terminal, &pane, nullptr, nullptr, nullptr) == 0 ? pane : -1;
 }
 
+// A desktop session's journal, as a program started from its menu gets it.
+int open_socket()
+{
+    static int ends[2];  // the other end stays open too
+    return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 ? ends[1] : -1;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraceWanted,
     testing::Values(ChannelCase{"file", open_file, true}, ChannelCase{"pipe", open_pipe, true},
                     ChannelCase{"null_device", open_null_device, false},
                     ChannelCase{"terminal", open_terminal, false},
+                    ChannelCase{"socket", open_socket, false},
                     ChannelCase{"closed", nullptr, false}),
     [](const testing::TestParamInfo<ChannelCase>& info) { return std::string{info.param.name}; });
 

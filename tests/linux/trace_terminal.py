@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Runs the Linux program with its standard error on a pseudo-terminal and
-checks what the terminal shows of the trace: everything with --trace=-, in
-the modes for scripts and with the terminal dialogs alike; nothing without
-it, where the dialogs keep the terminal for themselves.
+"""Runs the Linux program with its standard error on a pseudo-terminal, or
+on a socket as a desktop session's journal is, and checks what it gets of
+the trace: everything with --trace=-, in the modes for scripts and with the
+terminal dialogs alike; nothing without it, where the dialogs keep the
+terminal for themselves and the trace stays out of a journal.
 
 Usage: trace_terminal.py PATH/TO/albinate
 """
 import os
 import pty
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -20,20 +22,33 @@ PROGRAM = os.path.realpath(sys.argv[1])
 SOURCE = b"uno\x1b[0mdos\r\ntres\n"
 TRACE = b"uno\x1b[0mdos\nuno\x1b[0m\x1b[37mdos\n\n"
 
-# name, arguments, answers on standard input, what the terminal shows
+# name, standard error (a terminal or a socket), arguments, answers on
+# standard input, what standard error gets
 CASES = [
-    ("output", ["--trace=-", "-o", "out.txt", "monday.txt"], b"", TRACE),
-    ("input", ["--trace=-", "-"], SOURCE, TRACE),
-    ("dialogs", ["--trace=-", "monday.txt"], b"\n\n", TRACE),
-    ("dialogs_without_the_option", ["monday.txt"], b"\n\n", b""),
+    ("output", "terminal", ["--trace=-", "-o", "out.txt", "monday.txt"], b"", TRACE),
+    ("input", "terminal", ["--trace=-", "-"], SOURCE, TRACE),
+    ("dialogs", "terminal", ["--trace=-", "monday.txt"], b"\n\n", TRACE),
+    ("dialogs_without_the_option", "terminal", ["monday.txt"], b"\n\n", b""),
+    ("socket_dialogs", "socket", ["--trace=-", "monday.txt"], b"\n\n", TRACE),
+    ("socket_dialogs_without_the_option", "socket", ["monday.txt"], b"\n\n", b""),
 ]
 
 
-def run(folder, arguments, answers):
-    """Runs the program with standard error on a raw terminal, so that the
-    bytes arrive as written; returns its status and what the terminal got."""
+def open_channel(kind):
+    """The two ends of a standard error of that kind: the test's and the
+    program's. A terminal is raw, so that the bytes arrive as written."""
+    if kind == "socket":
+        ours, theirs = socket.socketpair()
+        return ours.detach(), theirs.detach()
     master, slave = pty.openpty()
     tty.setraw(slave)
+    return master, slave
+
+
+def run(folder, kind, arguments, answers):
+    """Runs the program with standard error on a channel of KIND; returns
+    its status and what the channel got."""
+    master, slave = open_channel(kind)
     environment = dict(os.environ, ALBINATE_DIALOGS="terminal", LC_ALL="C")
     program = subprocess.Popen([PROGRAM] + arguments, stdin=subprocess.PIPE,
                                stdout=subprocess.DEVNULL, stderr=slave, cwd=folder,
@@ -47,17 +62,17 @@ def run(folder, arguments, answers):
     return status, shown
 
 
-def check(name, arguments, answers, expected, folder):
+def check(name, kind, arguments, answers, expected, folder):
     case = os.path.join(folder, name)
     os.mkdir(case)
     with open(os.path.join(case, "monday.txt"), "wb") as log:
         log.write(SOURCE)
-    status, shown = run(case, arguments, answers)
+    status, shown = run(case, kind, arguments, answers)
     problems = []
     if status != 0:
         problems.append(f"exit status {status}")
     if shown != expected:
-        problems.append(f"the terminal showed {shown!r}, expected {expected!r}")
+        problems.append(f"standard error got {shown!r}, expected {expected!r}")
     for problem in problems:
         print(f"FAIL [{name}]: {problem}")
     return not problems
@@ -66,8 +81,8 @@ def check(name, arguments, answers, expected, folder):
 def main():
     folder = tempfile.mkdtemp(prefix="albinate-trace-terminal-")
     try:
-        results = [check(name, arguments, answers, expected, folder)
-                   for name, arguments, answers, expected in CASES]
+        results = [check(name, kind, arguments, answers, expected, folder)
+                   for name, kind, arguments, answers, expected in CASES]
     finally:
         shutil.rmtree(folder)
     if not all(results):

@@ -16,6 +16,8 @@ std::vector<MessageCall> message_calls;
 int init_calls = 0;
 std::vector<std::string> progress_paths;
 bool progress_running = false;
+int noes_left = 0;
+bool dialog_names_the_log = false;
 
 std::string filter_bytes(const char* filter)
 {
@@ -79,7 +81,12 @@ void script(std::vector<std::optional<std::string>> next)
     init_calls = 0;
     progress_paths.clear();
     progress_running = false;
+    noes_left = 0;
+    dialog_names_the_log = false;
 }
+
+void answer_no_to_questions(int count) { noes_left = count; }
+void save_dialog_names_the_log(bool names) { dialog_names_the_log = names; }
 
 const std::vector<DialogCall>& dialogs() { return dialog_calls; }
 const std::vector<MessageCall>& messages() { return message_calls; }
@@ -103,7 +110,19 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
     fake_dialogs::message_calls.push_back(
         {text, caption, type, fake_dialogs::open_files(), fake_dialogs::progress_running});
-    return IDOK;
+    if ((type & 0xFU) != MB_YESNO) {
+        return IDOK;
+    }
+    if (fake_dialogs::noes_left > 0) {
+        --fake_dialogs::noes_left;
+        return IDNO;
+    }
+    return IDYES;
+}
+
+bool save_dialog_names_the_log()
+{
+    return fake_dialogs::dialog_names_the_log;
 }
 
 void WINAPI InitCommonControls()

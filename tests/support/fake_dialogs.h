@@ -28,7 +28,13 @@ struct MessageCall {
 };
 
 // Answers for the file dialogs, in order: a path, or nothing for Cancel.
+// Message boxes with yes and no answer yes unless answer_no_to_questions()
+// asks otherwise; the save dialog does not name the log being converted, as
+// on Windows, unless save_dialog_names_the_log(true). Both reset here.
 void script(std::vector<std::optional<std::string>> answers);
+// The next `count` questions with yes and no are answered no.
+void answer_no_to_questions(int count);
+void save_dialog_names_the_log(bool names);
 
 const std::vector<DialogCall>& dialogs();
 const std::vector<MessageCall>& messages();

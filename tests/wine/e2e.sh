@@ -242,6 +242,18 @@ answer_overwrite() {
   keys "$prompt" "$1" || give_up "the overwrite prompt stayed"
 }
 
+# Answers, y or n, the program's own question that follows the save
+# dialog's when the file to replace is the log being converted, after
+# checking that it says so.
+answer_own_log() {
+  local box
+  box=$(await_window "$CAPTION") || { give_up "no question about the log itself"; return 1; }
+  settled_shot own_log
+  grep -qE "MSGBOX_OnInit L\"[^\"]+ es el log que se est[^ ]+ convirtiendo\." "$log.log" ||
+    fail "the question does not say that the file is the log being converted"
+  keys "$box" "$1" || give_up "the question about the log itself stayed"
+}
+
 # Presses Escape in the open or the save dialog.
 cancel() {
   local title=$OPEN_TITLE window
@@ -307,7 +319,7 @@ watch_progress() {
 
 # run_flow STEP...: starts the program, takes the dialog steps, and waits for
 # it to end, setting $status. Steps: "open FILE", "save" (the proposal as
-# shown), "save NAME", "overwrite y|n", "cancel open|save",
+# shown), "save NAME", "overwrite y|n", "own_log y|n", "cancel open|save",
 # "message done|failed", "progress". Fails, with the program stopped, when a dialog does
 # not behave.
 run_flow() {
@@ -327,6 +339,7 @@ take_step() {
     open) open_source "$argument" ;;
     save) save_as ${argument:+"$argument"} ;;
     overwrite) answer_overwrite "$argument" ;;
+    own_log) answer_own_log "$argument" ;;
     cancel) cancel "$argument" ;;
     message) confirm_message "$argument" ;;
     progress) watch_progress ;;
@@ -423,23 +436,33 @@ case_trace_received() {
 }
 
 # Replacing a file after saying yes. The source itself is one: the program
-# must not lose the log it is reading. Rows: case|destination|save step.
+# must not lose the log it is reading, and asks once more, saying that it
+# is the log. Rows: case|destination|save step|steps after the overwrite.
 REPLACED=(
-  "replace_proposal|$PROPOSED|save"
-  "replace_source|monday.txt|save monday.txt"
+  "replace_proposal|$PROPOSED|save|message done"
+  "replace_source|monday.txt|save monday.txt|own_log y|message done"
 )
 
 case_replaced() {
-  local row name destination save
+  local row name destination save after
   for row in "${REPLACED[@]}"; do
-    IFS='|' read -r name destination save <<<"$row"
+    IFS='|' read -r name destination save after <<<"$row"
+    IFS='|' read -ra after <<<"$after"
     begin "$name" "$small_source"
     [ -e "$dir/$destination" ] || printf 'old\n' >"$dir/$destination"
-    run_flow "open monday.txt" "$save" "overwrite y" "message done" || continue
+    run_flow "open monday.txt" "$save" "overwrite y" "${after[@]}" || continue
     expect_status 0
     expect_bytes "$destination" "$small_converted"
     expect_files "$(printf '%s\n' "$destination" monday.txt | sort -u | tr '\n' '|')"
   done
+  # No, the default, to replacing the log: the save dialog comes back, and
+  # the log stays as it was.
+  begin keep_source "$small_source"
+  run_flow "open monday.txt" "save monday.txt" "overwrite y" "own_log n" "cancel save" || return
+  expect_status 0
+  expect_bytes monday.txt "$small_source"
+  expect_files "monday.txt|"
+  expect_not_said "$DONE_TEXT"
 }
 
 # Runs that leave the existing destination as it was, with nothing else

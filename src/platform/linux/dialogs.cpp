@@ -192,6 +192,13 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     return backend().message_box(text, caption, type);
 }
 
+// The terminal's overwrite question names the log itself; GTK's cannot.
+bool save_dialog_names_the_log()
+{
+    backend();
+    return gtk == nullptr;
+}
+
 // The backend is chosen here, before the first dialog, so that GTK is
 // started (or not) before anything else of the run needs to know.
 void WINAPI InitCommonControls()

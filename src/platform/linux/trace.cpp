@@ -1,10 +1,12 @@
 // The trace on Linux: standard error, byte for byte, and nothing else there.
 // A terminal gets no trace, since the escape codes would garble the screen
-// the dialogs talk on; redirect standard error to keep it. A closed standard
+// the dialogs talk on; redirect standard error to keep it. Nor does a
+// socket: started from a desktop entry, standard error is the session's
+// journal, which would take a trace over twice the log's size. A closed standard
 // error or the null device gets none either: nobody would read it, and a
 // conversion that builds no trace need not hold a line whole. The user may
 // send the trace elsewhere (trace_to): to a file, to standard error even on
-// a terminal, or nowhere.
+// a terminal or a socket, or nowhere.
 //
 // Small pieces are copied into a buffer that spans lines, so a log costs a
 // write per 64 KiB of trace instead of one per string. Large pieces are sent
@@ -50,6 +52,12 @@ int piece_count = 0;
 std::size_t pending_bytes = 0;
 bool holds_references = false;
 
+bool is_socket(int fd)
+{
+    struct stat channel {};
+    return fstat(fd, &channel) == 0 && S_ISSOCK(channel.st_mode);
+}
+
 // The null device is known by its device number, whatever name led to it.
 bool is_null_device(int fd)
 {
@@ -63,8 +71,8 @@ bool is_null_device(int fd)
 State probe_state()
 {
     const int caller_error = errno;  // the caller's failure keeps its reason
-    const bool terminal = !chosen && isatty(trace_fd) != 0;
-    const bool off = terminal || fcntl(trace_fd, F_GETFD) < 0 || is_null_device(trace_fd);
+    const bool unasked = !chosen && (isatty(trace_fd) != 0 || is_socket(trace_fd));
+    const bool off = unasked || fcntl(trace_fd, F_GETFD) < 0 || is_null_device(trace_fd);
     errno = caller_error;
     return off ? State::off : State::on;
 }

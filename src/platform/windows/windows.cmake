@@ -51,7 +51,8 @@ set(ALBINATE_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/albinate.manifest)
 # CONSOLE_SOURCE.
 function(windows_program target subsystem console_source)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/progress_pacing.cpp
-                 ${PLATFORM_DIR}/progress.cpp ${PLATFORM_DIR}/${console_source})
+                 ${PLATFORM_DIR}/progress.cpp ${PLATFORM_DIR}/dialogs.cpp
+                 ${PLATFORM_DIR}/${console_source})
   target_link_options(${target} PRIVATE -m${subsystem} -static -static-libgcc -static-libstdc++
                       $<$<CONFIG:Release,MinSizeRel>:-s>)
   add_dependencies(${target} comctl32_import)

@@ -37,6 +37,8 @@ GtkMessageType kind_of(UINT type)
     switch (type & 0xF0U) {
     case MB_ICONERROR:
         return GTK_MESSAGE_ERROR;
+    case MB_ICONWARNING:
+        return GTK_MESSAGE_WARNING;
     case MB_ICONINFORMATION:
         return GTK_MESSAGE_INFO;
     default:
@@ -64,17 +66,26 @@ void show_icon(GtkWidget* dialog, GtkMessageType kind)
     gtk_widget_show(icon);
 }
 
-// A modal, centred message with an OK button and the icon of its kind.
-void show_message(const char* text, const char* title, GtkMessageType kind)
+// A modal, centred message with the icon of its kind and an OK button, or,
+// for a question, No and Sí buttons with No the default. Returns the
+// response: closing the window is OK, or No.
+int show_message(const char* text, const char* title, GtkMessageType kind, bool question = false)
 {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK,
-                                               "%s", text != nullptr ? text : "");
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind,
+                                               question ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
+                                               text != nullptr ? text : "");
+    if (question) {
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_No", GTK_RESPONSE_NO, "_Sí", GTK_RESPONSE_YES,
+                               nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    }
     show_icon(dialog, kind);
     gtk_window_set_title(GTK_WINDOW(dialog), title != nullptr ? title : "");
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     settle_gtk();
+    return response;
 }
 
 void show_refusal(const OPENFILENAMEA& record, const char* reason)
@@ -85,6 +96,16 @@ void show_refusal(const OPENFILENAMEA& record, const char* reason)
 // A dialog that fails once its window has closed says nothing, as a Windows
 // file dialog says nothing when its answer does not fit.
 void show_failure(const OPENFILENAMEA&, const char*) {}
+
+// Starts the open dialog in the current folder, where a log named on the
+// command line would be looked for too; left alone, GTK starts on its page
+// of recent files, empty on a fresh account.
+void start_in_current_folder(GtkFileChooser* chooser)
+{
+    gchar* folder = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    g_free(folder);
+}
 
 // Shows a file dialog until the user cancels or picks a path that `refusal`
 // takes; a refused path is explained, and the dialog shown again as it was.
@@ -98,6 +119,9 @@ bool run_file_dialog(const OPENFILENAMEA& record, GtkFileChooserAction action, c
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     add_filters(chooser, record);
+    if (action == GTK_FILE_CHOOSER_ACTION_OPEN) {
+        start_in_current_folder(chooser);
+    }
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
         propose(chooser, record.lpstrFile);
         gtk_file_chooser_set_do_overwrite_confirmation(
@@ -133,9 +157,13 @@ bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 }
 
 // Closing the window counts as OK, as it does for a Windows message box with
-// only that button.
+// only that button, and as No for a question.
 int message_box(LPCSTR text, LPCSTR caption, UINT type)
 {
+    if ((type & 0xFU) == MB_YESNO) {
+        const int response = show_message(text, caption, kind_of(type), true);
+        return response == GTK_RESPONSE_YES ? IDYES : IDNO;
+    }
     show_message(text, caption, kind_of(type));
     return IDOK;
 }

@@ -1,17 +1,23 @@
 // Terminal stand-ins for the Windows dialogs and message box. What they show
-// goes to standard output; answers are read a line at a time from standard
-// input, edited at a terminal, plain from a pipe or a file. Paths are taken
-// as people type and paste them. The end of the input at any question counts
-// as Cancel. Which answers are taken is decided in ../dialogs.cpp; here they
-// are only asked for, and refusals shown.
+// goes where the questions belong (conversation.h): standard output, or the
+// terminal the answers are typed at; answers are read a line at a time from
+// standard input, edited at a terminal, plain from a pipe or a file. Paths
+// are taken as people type and paste them. The end of the input at a
+// question counts as Cancel, except where nobody can have answered: an
+// input that is no terminal and ends before the first answer. Which answers
+// are taken is decided in ../dialogs.cpp; here they are only asked for, and
+// refusals shown.
 #include "answers.h"
 #include "backend.h"
+#include "conversation.h"
 #include "line_reader.h"
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,15 +28,44 @@ namespace {
 // The copy the last save question chose, for the closing message.
 std::string saved_path;
 
+// Whether any question of this run has had an answer.
+bool answered = false;
+
+// An input that is no terminal and ends before the first answer means that
+// nobody is there: a cron line or a CI step that forgot -o or --batch.
+// Taking that as Cancel would end the step with status 0 and no copy, so
+// the run ends here with status 1, saying why where a script keeps it.
+[[noreturn]] void end_for_nobody_to_ask()
+{
+    std::fprintf(stderr, "albinate: no hay nadie a quien preguntar: la entrada estándar no es un "
+                         "terminal y terminó sin respuesta; en scripts, usa -o o --batch\n");
+    std::exit(1);
+}
+
+// A failure told where nobody reads it (a cron line sends standard output
+// away) is said on standard error too, on one line. Nothing was converted
+// before the first answer, so no trace is there to mix with.
+void tell_failure_to_nobody(std::string text)
+{
+    for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) {
+        text.replace(at, 2, ": ");
+    }
+    std::fprintf(stderr, "albinate: %s\n", text.c_str());
+}
+
 // Asks `question` and reads the answer; `folder` is where Tab completes
 // names, and only answers that are paths are worth keeping in the history.
 bool ask(const std::string& question, std::string& answer, const std::string& folder = "",
          bool path = false)
 {
     if (!read_answer(question + " ", folder, path, answer)) {
-        std::cout << '\n';  // leave the terminal on a fresh line
+        say("\n");  // leave the terminal on a fresh line
+        if (!answered && isatty(STDIN_FILENO) == 0) {
+            end_for_nobody_to_ask();
+        }
         return false;
     }
+    answered = true;
     return true;
 }
 
@@ -75,7 +110,7 @@ std::string answered_path(const std::string& answer)
 
 void show_header(const OPENFILENAMEA& record)
 {
-    std::cout << "\n== " << (record.lpstrTitle != nullptr ? record.lpstrTitle : "") << " ==\n";
+    say(std::string{"\n== "} + (record.lpstrTitle != nullptr ? record.lpstrTitle : "") + " ==\n");
 }
 
 void show_filter(const char* filter)
@@ -83,20 +118,54 @@ void show_filter(const char* filter)
     if (filter == nullptr) {
         return;
     }
-    std::cout << "Tipos:";
+    std::string line = "Tipos:";
     for (const char* entry = filter; *entry != '\0';) {
         const char* pattern = entry + std::char_traits<char>::length(entry) + 1;
-        std::cout << "  " << entry << " (" << pattern << ")";
+        line += std::string{"  "} + entry + " (" + pattern + ")";
         entry = pattern + std::char_traits<char>::length(pattern) + 1;
     }
-    std::cout << "\n";
+    say(line + "\n");
+}
+
+// True when `fd` reads the regular file `target` describes.
+bool reads_file(int fd, const struct stat& target)
+{
+    struct stat info {};
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+}
+
+// The log being converted is open for reading while its destination is
+// asked for: a file this run holds open for reading, the standard streams
+// apart, is that very log, whatever name leads to it.
+bool is_log_being_converted(const std::string& path)
+{
+    struct stat target {};
+    DIR* open_files = stat(path.c_str(), &target) == 0 ? opendir("/proc/self/fd") : nullptr;
+    if (open_files == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(open_files)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > STDERR_FILENO && fd != dirfd(open_files) && reads_file(fd, target)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(open_files);
+    return found;
 }
 
 // Asks whether the existing file at `path` may be replaced, until the answer
-// is a clear yes or no; the end of the input cancels.
+// is a clear yes or no; the end of the input cancels. When it is the log
+// itself, the question says so: its answer replaces the log with its copy.
 bool confirm_overwrite(const std::string& path, bool& cancelled)
 {
-    const std::string question = "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
+    const std::string question =
+        is_log_being_converted(path)
+            ? "«" + path + "» es el log que se está convirtiendo. ¿Reemplazarlo por su copia? (s/n)"
+            : "Ya existe «" + path + "». ¿Reemplazarlo? (s/n)";
     std::string answer;
     while (ask(question, answer)) {
         const Reply reply = yes_or_no(answer);
@@ -104,7 +173,7 @@ bool confirm_overwrite(const std::string& path, bool& cancelled)
             cancelled = false;
             return reply == Reply::yes;
         }
-        std::cout << "Responde s (sí) o n (no).\n";
+        say("Responde s (sí) o n (no).\n");
     }
     cancelled = true;
     return false;
@@ -113,7 +182,7 @@ bool confirm_overwrite(const std::string& path, bool& cancelled)
 // A refused answer, or a failed dialog, is told on a line of its own.
 void show_refusal(const OPENFILENAMEA&, const char* reason)
 {
-    std::cout << reason << "\n";
+    say(std::string{reason} + "\n");
 }
 
 bool open_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
@@ -141,7 +210,7 @@ bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
     show_header(record);
     const std::string proposal = record.lpstrFile;
     if (!proposal.empty()) {
-        std::cout << "Propuesta: " << proposal << "\n";
+        say("Propuesta: " + proposal + "\n");
     }
     saved_path.clear();
     std::string answer;
@@ -176,13 +245,21 @@ bool save_file(const OPENFILENAMEA& record, Refusal refusal, std::string& path)
 // line of its own, so that it can be copied from the terminal.
 int message_box(LPCSTR text, LPCSTR caption, UINT type)
 {
-    std::cout << "\n[" << (caption != nullptr ? caption : "") << "] "
-              << (text != nullptr ? text : "") << "\n";
+    say(std::string{"\n["} + (caption != nullptr ? caption : "") + "] " +
+        (text != nullptr ? text : "") + "\n");
     if ((type & 0xF0U) == MB_ICONINFORMATION && !saved_path.empty()) {
-        std::cout << saved_path << "\n";
+        say(saved_path + "\n");
     }
+    // Not a question: the end of the input only closes the message.
     std::string answer;
-    ask("(Intro para cerrar)", answer);
+    if (read_answer("(Intro para cerrar) ", "", false, answer)) {
+        answered = true;
+        return IDOK;
+    }
+    say("\n");
+    if (!answered && isatty(STDIN_FILENO) == 0 && (type & 0xF0U) == MB_ICONERROR) {
+        tell_failure_to_nobody(text != nullptr ? text : "");
+    }
     return IDOK;
 }
 

@@ -1,4 +1,5 @@
 #include "line_reader.h"
+#include "conversation.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -6,7 +7,6 @@
 #include <editline/readline.h>
 #include <iostream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -54,15 +54,11 @@ void start_editing()
     if (chosen == nullptr || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }
+    rl_instream = stdin;
+    rl_outstream = question_stream();
     rl_readline_name = "albinate";
     rl_completion_entry_function = complete_name;
     rl_initialize();
-}
-
-bool at_terminal()
-{
-    static const bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    return terminal;
 }
 
 bool edit_line(const std::string& prompt, const std::string& folder, bool remember,
@@ -71,7 +67,6 @@ bool edit_line(const std::string& prompt, const std::string& folder, bool rememb
     static const bool started = (start_editing(), true);
     (void)started;
     completion_folder = folder;
-    std::cout << std::flush;
     char* line = readline(prompt.c_str());
     if (line == nullptr) {
         return false;
@@ -92,6 +87,6 @@ bool read_answer(const std::string& prompt, const std::string& folder, bool reme
     if (at_terminal()) {
         return edit_line(prompt, folder, remember, answer);
     }
-    std::cout << prompt << std::flush;
+    say(prompt);
     return static_cast<bool>(std::getline(std::cin, answer));
 }

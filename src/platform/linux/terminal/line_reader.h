@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Shows `prompt` on standard output and reads the answer into `answer`.
+// Shows `prompt` where the questions go (conversation.h) and reads the answer into `answer`.
 // Tab completes names relative to `folder` (an absolute path; empty means
 // the current folder). A non-empty answer with `remember` set joins the
 // history. False at the end of the input.

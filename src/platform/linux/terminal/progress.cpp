@@ -1,28 +1,22 @@
 // The progress of a conversion as one line on the terminal, rewritten in
 // place: the percentage, the bytes read so far, the rate and the log's name.
 // It is shown only to someone at a terminal, that is when both the answers
-// and the questions go through one: a script that pipes the answers in, or
-// keeps what the program says, gets no progress line among its text.
+// and the questions go through one, and where the questions go: a script
+// that pipes the answers in, or keeps what the program says, gets no
+// progress line among its text.
 #include "backend.h"
+#include "conversation.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr char CLEAR_LINE[] = "\r\x1b[K";  // back to the line's start, and wipe it
 constexpr double MIB = 1024.0 * 1024.0;
 constexpr double GIB = 1024.0 * MIB;
-
-bool at_terminal()
-{
-    static const bool answer = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
-    return answer;
-}
 
 std::string amount(double bytes)
 {
@@ -59,7 +53,7 @@ std::string describe(const ProgressState& state)
 void fit_to_terminal(std::string& line)
 {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) {
+    if (ioctl(fileno(question_stream()), TIOCGWINSZ, &size) != 0 || size.ws_col < 2) {
         return;
     }
     std::size_t width = size.ws_col - 1u;
@@ -79,13 +73,13 @@ void show(const ProgressState& state)
     }
     std::string line = describe(state);
     fit_to_terminal(line);
-    std::cout << '\r' << line << "\x1b[K" << std::flush;
+    say('\r' + line + "\x1b[K");
 }
 
 void hide()
 {
     if (at_terminal()) {
-        std::cout << CLEAR_LINE << std::flush;
+        say(CLEAR_LINE);
     }
 }
 
