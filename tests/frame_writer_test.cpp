@@ -28,6 +28,7 @@ std::uint64_t reason_of_a_failed_write()
 {
     std::FILE* stream = unwritable_stream();
     const char byte = 'x';
+    set_thread_error(0);
     EXPECT_EQ(std::fwrite(&byte, 1, 1, stream), 0u);
     const std::uint64_t reason = thread_error();
     std::fclose(stream);

@@ -79,6 +79,7 @@ void ChunkReader::read_spare(void* reader)
 ChunkRead ChunkReader::read_into(char* buffer)
 {
     char* const bytes = buffer + at_;
+    set_thread_error(0);  // a failure without a reason must not take an older one
     const std::size_t got = read_some_(stream_, bytes, size_);
     if (got < size_ && std::ferror(stream_) != 0) {
         error_ = thread_error();

@@ -50,9 +50,12 @@ void FrameWriter::write_spare(void* writer)
     self->write(self->spare_.data(), self->spare_size_);
 }
 
-// Writes on whichever thread calls, one at a time.
+// Writes on whichever thread calls, one at a time. The thread's reason is
+// cleared first: a write the system takes only part of, without a reason,
+// must not be reported with whatever an earlier call left behind.
 void FrameWriter::write(const char* bytes, std::size_t size)
 {
+    set_thread_error(0);
     if (std::fwrite(bytes, 1, size, stream_) != size) {
         note_failure();
     }
