@@ -23,13 +23,15 @@ std::FILE* unwritable_stream()
     return std::fopen(path.c_str(), "rb");
 }
 
-// The reason a failed write gives on the calling thread.
+// The reason a failed write of a frame gives on the calling thread (the
+// size matters: a C runtime may refuse a small write before it asks the
+// system, and a large one only when the system refuses it).
 std::uint64_t reason_of_a_failed_write()
 {
     std::FILE* stream = unwritable_stream();
-    const char byte = 'x';
+    ByteBuffer frame(FRAME);
     set_thread_error(0);
-    EXPECT_EQ(std::fwrite(&byte, 1, 1, stream), 0u);
+    EXPECT_EQ(std::fwrite(frame.data(), 1, FRAME, stream), 0u);
     const std::uint64_t reason = thread_error();
     std::fclose(stream);
     return reason;
