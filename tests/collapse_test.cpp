@@ -60,6 +60,8 @@ void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class CollapsedLine : public testing::TestWithParam<LineCase> {};
 
+// Alone, and behind a plain line and in front of one, where the bytes are
+// looked at sixteen at a time.
 TEST_P(CollapsedLine, ShowsTheTerminalsLastCells)
 {
     const LineCase& c = GetParam();
@@ -69,6 +71,8 @@ TEST_P(CollapsedLine, ShowsTheTerminalsLastCells)
     EXPECT_EQ(counts.lines, 1u);
     EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(c.line.size() - c.expected.size()));
     expect_promise_kept(copy);
+    const std::string plain = W + "a plain line [Kernel] 3D 25C, long enough" + CRLF;
+    EXPECT_EQ(collapse(plain + W + c.line + CRLF + plain), plain + copy + plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +117,8 @@ TEST_P(LineLeftAlone, IsWrittenAsItCame)
         EXPECT_EQ(collapse(converted, piece, &counts), converted) << "pieces of " << piece;
         EXPECT_EQ(counts.lines, 0u);
     }
+    const std::string longer = W + std::string(40, 'x') + c.line + CRLF;
+    EXPECT_EQ(collapse(longer + longer), longer + longer) << "behind 40 bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(

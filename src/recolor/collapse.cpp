@@ -33,30 +33,17 @@ std::string line_start_pen()
     return std::string(1, RELATIVE);
 }
 
-// The numbers of a CSI sequence's parameters ("" gives none); false for a
-// parameter that is not a plain number.
-bool numbers(std::string_view parameters, std::vector<unsigned>& out)
+// The one number of a CSI sequence's parameters: 0 when there is none;
+// false for more than one, or anything but digits.
+bool one_number(std::string_view parameters, unsigned& value)
 {
-    out.clear();
-    if (parameters.empty()) {
-        return true;
-    }
-    unsigned value = 0;
-    bool any = false;
+    value = 0;
     for (const char c : parameters) {
-        if (c == ';') {
-            out.push_back(value);
-            value = 0;
-            any = false;
-        } else if (c >= '0' && c <= '9') {
-            value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000000u);
-            any = true;
-        } else {
+        if (c < '0' || c > '9') {
             return false;
         }
+        value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000000u);
     }
-    (void)any;
-    out.push_back(value);
     return true;
 }
 
@@ -64,33 +51,26 @@ bool numbers(std::string_view parameters, std::vector<unsigned>& out)
 // (an empty field or 0, not counting the values of 38, 48 and 58).
 bool sgr_resets(std::string_view parameters)
 {
-    if (parameters.empty()) {
-        return true;
-    }
     std::size_t skip = 0;
     std::size_t start = 0;
-    std::vector<std::string_view> fields;
-    for (std::size_t i = 0; i <= parameters.size(); ++i) {
-        if (i == parameters.size() || parameters[i] == ';') {
-            fields.push_back(parameters.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string_view field = fields[i];
-        if (skip > 0) {
-            --skip;
+    bool indexed_next = false;  // the field before was 38, 48 or 58
+    for (std::size_t end = 0; end <= parameters.size(); ++end) {
+        if (end < parameters.size() && parameters[end] != ';') {
             continue;
         }
-        if (field.find(':') != std::string_view::npos) {
-            continue;  // a colour with its values in one field
-        }
-        if (field.find_first_not_of('0') == std::string_view::npos) {
+        const std::string_view field = parameters.substr(start, end - start);
+        start = end + 1;
+        if (indexed_next) {  // 5 and an index follow, or 2 and three values
+            skip = field == "5" ? 1 : 3;
+            indexed_next = false;
+        } else if (skip > 0) {
+            --skip;
+        } else if (field.find(':') != std::string_view::npos) {
+            // a colour with its values in one field
+        } else if (field.find_first_not_of('0') == std::string_view::npos) {
             return true;
-        }
-        if (field == "38" || field == "48" || field == "58") {
-            const bool indexed = i + 1 < fields.size() && fields[i + 1] == "5";
-            skip = indexed ? 2 : 4;
+        } else {
+            indexed_next = field == "38" || field == "48" || field == "58";
         }
     }
     return false;
@@ -308,11 +288,10 @@ bool LineCells::run_csi(std::size_t at)
         held_.clear();
         return true;  // the cursor shown or hidden, or its blinking
     }
-    std::vector<unsigned> values;
-    if (!numbers(parameters, values) || values.size() > 1) {
+    unsigned value = 0;
+    if (!one_number(parameters, value)) {
         return give_up(Stop::unknown, at + 1);
     }
-    const unsigned value = values.empty() ? 0 : values[0];
     const std::size_t count = value == 0 ? 1 : value;
     switch (final_byte) {
     case 'K':
@@ -574,16 +553,6 @@ void LineCells::write_anyway(std::string& out, bool cursor_back)
     }
 }
 
-void Collapser::feed(std::string_view bytes, std::string& out)
-{
-    while (!bytes.empty()) {
-        const std::size_t lf = bytes.find('\n');
-        const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        take_piece(bytes.substr(0, size), lf != std::string_view::npos, out);
-        bytes.remove_prefix(size);
-    }
-}
-
 namespace {
 
 // Whether a line's bytes hold a redraw: a CR, a BS, or an escape sequence
@@ -610,6 +579,103 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
+// Sixteen bytes compared at once, where the processor can: the compiler
+// makes each operation on a Vector one instruction there.
+constexpr std::size_t VECTOR = 16;
+using Vector = char __attribute__((vector_size(VECTOR)));
+
+Vector load(const char* at)
+{
+    Vector bytes;
+    std::memcpy(&bytes, at, VECTOR);
+    return bytes;
+}
+
+// A bit for each byte of the marked ones, the lowest for the first byte.
+unsigned bits_of(const Vector& marks)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
+#else
+    // Each marked byte is all ones: gather one bit of each (little-endian).
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, VECTOR);
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t GATHER = 0x0102040810204080;
+    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
+    return low | high << 8;
+#endif
+}
+
+// A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
+// line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
+// which may end a sequence that erases or moves the cursor. The byte before
+// `at` and the one after the sixteen are read too.
+unsigned maybe_redraws(const char* at)
+{
+    const Vector bytes = load(at);
+    const Vector before = load(at - 1);
+    const Vector after = load(at + 1);
+    const auto lone_cr = (bytes == '\r') & (after != '\n');
+    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
+    const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
+    return bits_of(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+}
+
+// Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
+// a BS, or the last byte of a sequence that erases or moves the cursor.
+bool redraws_at(const char* begin, const char* at, const char* end)
+{
+    const char c = *at;
+    if (c == '\r') {
+        return end - at < 2 || at[1] != '\n';
+    }
+    if (c == '\b') {
+        return true;
+    }
+    if (c != 'K' && c != 'G' && c != 'C' && c != 'D') {
+        return false;
+    }
+    const char* start = at;
+    while (start > begin && start[-1] >= 0x20 && start[-1] < 0x40) {
+        --start;
+    }
+    return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
+}
+
+// How many bytes at the start of `bytes` are whole lines that nothing
+// redraws: those are written as they came without being held. The bytes
+// start a line.
+std::size_t plain_lines(std::string_view bytes)
+{
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* at = begin;
+    const char* redraw = end;
+    if (at < end && redraws_at(begin, at, end)) {
+        redraw = at;
+    }
+    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                redraw = mark;
+                break;
+            }
+        }
+    }
+    for (; redraw == end && at < end; ++at) {
+        if (redraws_at(begin, at, end)) {
+            redraw = at;
+        }
+    }
+    // Up to the last line feed before the redraw: the line it is on is not plain.
+    const std::size_t before = static_cast<std::size_t>(redraw - begin);
+    const std::size_t lf = before == 0 ? std::string_view::npos : bytes.rfind('\n', before - 1);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
 // The line without its line end (every converted line ends with CR LF).
 std::string_view content_of(std::string_view line)
 {
@@ -617,6 +683,24 @@ std::string_view content_of(std::string_view line)
 }
 
 }  // namespace
+
+void Collapser::feed(std::string_view bytes, std::string& out)
+{
+    while (!bytes.empty()) {
+        if (mode_ == Mode::held && raw_.empty()) {
+            const std::size_t plain = plain_lines(bytes);
+            out.append(bytes.data(), plain);
+            bytes.remove_prefix(plain);
+            if (bytes.empty()) {
+                return;
+            }
+        }
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        take_piece(bytes.substr(0, size), lf != std::string_view::npos, out);
+        bytes.remove_prefix(size);
+    }
+}
 
 void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& out)
 {
