@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,48 @@ TEST(Collapse, PiecesOfAnySizeGiveTheSameBytes)
     expect_promise_kept(whole);
     for (std::size_t piece = 1; piece < 12; ++piece) {
         EXPECT_EQ(collapse(log, piece), whole) << "pieces of " << piece;
+    }
+}
+
+// What a line's cells show, its bytes applied at once or a byte at a time;
+// "-" when they cannot be collapsed.
+std::string cells_shown(const std::string& line, bool byte_by_byte)
+{
+    LineCells cells;
+    cells.clear();
+    bool applied = true;
+    if (byte_by_byte) {
+        for (std::size_t at = 0; at < line.size() && applied; ++at) {
+            applied = cells.apply(line.data() + at, 1);
+        }
+    } else {
+        applied = cells.apply(line.data(), line.size());
+    }
+    std::string out;
+    return applied && cells.write(out) ? out : "-";
+}
+
+// Bytes applied at once are looked at segment by segment between their CRs,
+// and a redraw that a later one overwrites whole is not put in cells;
+// applied a byte at a time, every byte goes through the cells. Random
+// progress lines of every kind of redraw must show alike both ways.
+TEST(Collapse, SkippingOverwrittenRedrawsChangesNothing)
+{
+    // The first pieces make simple redraws of close widths, whose last
+    // cells a slip would leave wrong; the others every other kind.
+    const std::vector<std::string> pieces = {
+        "\r", "\r", "\r", "a", "bb", "cccc", "\x1b[32m", "\x1b[0m\x1b[37m", "\x1b[1;33m", "\x1b[m",
+        "\x1b[38;5;0m", "\x1b[K", "\x1b[1K", "\x1b[2K", "\b", "\t", "\x1b[5G", "\x1b[3C", "\x1b[2D",
+        "解", "e\xcc\x81", "\r\x1b[2C\xcc\x81", std::string(70, 'x'), "\x1b[" + std::string(70, '1') + "m"};
+    std::mt19937 random(31);
+    for (int line = 0; line < 400; ++line) {
+        std::string bytes = W;
+        const std::size_t size = 1100 + random() % 2000;
+        while (bytes.size() < size) {  // every other line, a piece in eight of any kind
+            const bool any = line % 2 == 1 && random() % 8 == 0;
+            bytes += pieces[random() % (any ? pieces.size() : 10)];
+        }
+        EXPECT_EQ(cells_shown(bytes, false), cells_shown(bytes, true)) << "line " << line;
     }
 }
 

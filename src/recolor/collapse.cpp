@@ -23,6 +23,11 @@ constexpr std::size_t MAX_PEN = 512;
 // Pens are collected once this many are known.
 constexpr std::size_t MANY_PENS = 4096;
 constexpr std::size_t TAB = 8;
+// Bytes applied at once from this many on are first cut at their CRs, so
+// that a redraw that a later one overwrites whole costs only a look.
+constexpr std::size_t MANY_BYTES = 1024;
+constexpr std::size_t SEGMENTED_PIECE = 256 * 1024;
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 constexpr char RELATIVE = 'R';
 constexpr char ABSOLUTE = 'A';
 
@@ -76,6 +81,54 @@ bool sgr_resets(std::string_view parameters)
     return false;
 }
 
+// Sixteen bytes compared at once, where the processor can: the compiler
+// makes each operation on a Vector one instruction there.
+constexpr std::size_t VECTOR = 16;
+using Vector = char __attribute__((vector_size(VECTOR)));
+
+// (Taken by reference: a vector returned by value changes the calling
+// convention where the processor has no vector registers.)
+void load(Vector& bytes, const char* at)
+{
+    std::memcpy(&bytes, at, VECTOR);
+}
+
+// A bit for each byte of the marked ones, the lowest for the first byte.
+unsigned bits_of(const Vector& marks)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
+#else
+    // Each marked byte is all ones: gather one bit of each (little-endian).
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, VECTOR);
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t GATHER = 0x0102040810204080;
+    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
+    return low | high << 8;
+#endif
+}
+
+// How many bytes from `at` on are printable ASCII, which each fill one cell.
+std::size_t printable_run(const char* at, const char* end)
+{
+    const char* run = at;
+    for (; end - run >= static_cast<std::ptrdiff_t>(VECTOR); run += VECTOR) {
+        Vector bytes;
+        load(bytes, run);
+        // Signed bytes: those from 0x80 up are below 0x20 too.
+        const unsigned others = bits_of(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+        if (others != 0) {
+            return static_cast<std::size_t>(run - at) + static_cast<unsigned>(__builtin_ctz(others));
+        }
+    }
+    while (run < end && *run >= 0x20 && *run < 0x7f) {
+        ++run;
+    }
+    return static_cast<std::size_t>(run - at);
+}
+
 void append_number(std::string& out, std::size_t value)
 {
     out += std::to_string(value);
@@ -93,6 +146,7 @@ void LineCells::clear()
     state_ = State::ground;
     held_.clear();
     utf8_left_ = 0;
+    wide_written_ = false;
     pen_ = line_start_pen();
     pen_known_ = false;
     pens_.clear();
@@ -108,13 +162,137 @@ bool LineCells::give_up(Stop why, std::size_t at)
 
 bool LineCells::apply(const char* bytes, std::size_t size)
 {
+    // Cut into pieces, so that the segments noted stay few.
+    for (std::size_t at = 0; at < size; at += SEGMENTED_PIECE) {
+        const std::size_t piece = std::min(SEGMENTED_PIECE, size - at);
+        if (!apply_piece(bytes + at, piece)) {
+            rest_ += at;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LineCells::apply_piece(const char* bytes, std::size_t size)
+{
+    if (state_ != State::ground || size < MANY_BYTES) {
+        return apply_range(bytes, 0, size);
+    }
+    find_segments(bytes, size);
     std::size_t at = 0;
+    for (const Segment& segment : segments_) {
+        if (segment.overwritten && !wide_written_) {
+            if (!apply_range(bytes, at, segment.begin) || !apply_colours(bytes, segment)) {
+                return false;
+            }
+            at = segment.end;
+        }
+    }
+    return apply_range(bytes, at, size);
+}
+
+// Notes the segments of `bytes` that follow a CR and hold only printable
+// ASCII and SGR sequences, each with its width and its colours, and marks
+// those that a later one, with only such segments between, overwrites
+// whole: their characters need not be put in cells.
+void LineCells::find_segments(const char* bytes, std::size_t size)
+{
+    segments_.clear();
+    const char* const end = bytes + size;
+    const char* at = static_cast<const char*>(std::memchr(bytes, '\r', size));
+    while (at != nullptr && ++at < end) {
+        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, true, false};
+        at = read_segment(bytes, at, end, segment);
+        if (at == end) {
+            break;  // the last segment may go on in the next bytes
+        }
+        segment.end = static_cast<std::size_t>(at - bytes);
+        segment.simple = segment.simple && segment.width <= MAX_CELLS;
+        segments_.push_back(segment);
+    }
+    std::size_t widest_after = 0;  // of the simple segments after this one, up to one that is not
+    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
+        if (!segment->simple) {
+            widest_after = 0;
+            continue;
+        }
+        segment->overwritten = segment->width <= widest_after;
+        widest_after = std::max(widest_after, segment->width);
+    }
+}
+
+// Reads a segment from `at` up to its CR, or to `end`, which it returns:
+// whether it holds only printable ASCII and whole SGR sequences, how many
+// characters it writes, where its last full reset stands and how long its
+// sequences are together.
+const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
+                                    Segment& segment)
+{
+    while (at < end) {
+        const std::size_t run = printable_run(at, end);
+        segment.width += run;
+        at += run;
+        if (at == end || *at == '\r') {
+            return at;
+        }
+        const char* final_byte = at + 2;
+        if (*at == ESCAPE && end - at >= 3 && at[1] == '[') {
+            while (final_byte < end && *final_byte >= '0' && *final_byte <= ';') {
+                ++final_byte;
+            }
+        }
+        if (*at != ESCAPE || final_byte >= end || at[1] != '[' || *final_byte != 'm' ||
+            final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
+            segment.simple = false;
+            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+            return cr == nullptr ? end : static_cast<const char*>(cr);
+        }
+        if (sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})) {
+            segment.last_reset = static_cast<std::size_t>(at - bytes);
+        }
+        segment.colours += static_cast<std::size_t>(final_byte + 1 - at);
+        at = final_byte + 1;
+    }
+    return at;
+}
+
+// A segment whose characters a later one overwrites: the CR before it
+// takes the cursor back, and only its colours are applied. When the pen
+// cannot grow too long, only the sequences from the last full reset on are
+// read, which give the same colours.
+bool LineCells::apply_colours(const char* bytes, const Segment& segment)
+{
+    cursor_ = 0;
+    redrawn_ = true;
+    const bool bounded = pen_.size() + segment.colours <= MAX_PEN;
+    const char* at = bytes + (bounded && segment.last_reset != NONE ? segment.last_reset : segment.begin);
+    const char* const end = bytes + segment.end;
+    for (const char* escape = at; (escape = static_cast<const char*>(
+                                       std::memchr(escape, ESCAPE, static_cast<std::size_t>(end - escape)))) != nullptr;) {
+        const char* final_byte = static_cast<const char*>(std::memchr(escape, 'm', static_cast<std::size_t>(end - escape)));
+        const std::size_t length = static_cast<std::size_t>(final_byte + 1 - escape);
+        if (bounded && escape == at && segment.last_reset != NONE) {
+            pen_.assign(1, ABSOLUTE);
+        }
+        if (bounded) {
+            pen_.append(escape, length);
+            pen_known_ = false;
+        } else {
+            held_.assign(escape, length);
+            if (!run_sgr(static_cast<std::size_t>(final_byte - bytes))) {
+                return false;
+            }
+        }
+        escape = final_byte + 1;
+    }
+    return true;
+}
+
+bool LineCells::apply_range(const char* bytes, std::size_t at, std::size_t size)
+{
     while (at < size) {
         if (state_ == State::ground) {
-            std::size_t run = at;
-            while (run < size && bytes[run] >= 0x20 && bytes[run] < 0x7f) {
-                ++run;
-            }
+            const std::size_t run = at + printable_run(bytes + at, bytes + size);
             if (run > at) {
                 if (!put_ascii(bytes + at, run - at, at)) {
                     return false;
@@ -468,6 +646,7 @@ bool LineCells::put_char(char32_t code_point, const char* bytes, std::size_t siz
     std::memcpy(cell.bytes, bytes, size);
     if (columns == 2) {
         cells_[cursor_ + 1] = Cell{cell.pen, RIGHT_HALF, 0, {}};
+        wide_written_ = true;
     }
     cursor_ += columns;
     return true;
@@ -579,44 +758,18 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
-// Sixteen bytes compared at once, where the processor can: the compiler
-// makes each operation on a Vector one instruction there.
-constexpr std::size_t VECTOR = 16;
-using Vector = char __attribute__((vector_size(VECTOR)));
-
-Vector load(const char* at)
-{
-    Vector bytes;
-    std::memcpy(&bytes, at, VECTOR);
-    return bytes;
-}
-
-// A bit for each byte of the marked ones, the lowest for the first byte.
-unsigned bits_of(const Vector& marks)
-{
-#if defined(__SSE2__)
-    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
-#else
-    // Each marked byte is all ones: gather one bit of each (little-endian).
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, VECTOR);
-    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
-    constexpr std::uint64_t GATHER = 0x0102040810204080;
-    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
-    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
-    return low | high << 8;
-#endif
-}
-
 // A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
 // line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
 // which may end a sequence that erases or moves the cursor. The byte before
 // `at` and the one after the sixteen are read too.
 unsigned maybe_redraws(const char* at)
 {
-    const Vector bytes = load(at);
-    const Vector before = load(at - 1);
-    const Vector after = load(at + 1);
+    Vector bytes;
+    Vector before;
+    Vector after;
+    load(bytes, at);
+    load(before, at - 1);
+    load(after, at + 1);
     const auto lone_cr = (bytes == '\r') & (after != '\n');
     const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
     const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');

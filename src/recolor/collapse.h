@@ -71,8 +71,24 @@ private:
         char bytes[10];
     };
     enum class State { ground, escape, charset, csi, osc, osc_escape, utf8 };
+    // The bytes between two CRs, and what find_segments() found of them.
+    struct Segment {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t width;
+        std::size_t last_reset;  // where its last SGR sequence with a full reset begins, if any
+        std::size_t colours;     // the bytes of its SGR sequences
+        bool simple;       // only printable ASCII and SGR sequences
+        bool overwritten;  // a later simple segment at least as wide follows
+    };
 
     bool give_up(Stop why, std::size_t at);
+    bool apply_piece(const char* bytes, std::size_t size);
+    bool apply_range(const char* bytes, std::size_t at, std::size_t size);
+    void find_segments(const char* bytes, std::size_t size);
+    static const char* read_segment(const char* bytes, const char* at, const char* end,
+                                    Segment& segment);
+    bool apply_colours(const char* bytes, const Segment& segment);
     bool ground_byte(unsigned char byte, std::size_t at);
     bool escape_byte(unsigned char byte, std::size_t at);
     bool csi_byte(unsigned char byte, std::size_t at);
@@ -93,6 +109,8 @@ private:
     std::vector<Cell> cells_;
     std::size_t cursor_ = 0;
     bool redrawn_ = false;
+    bool wide_written_ = false;  // some character took two columns
+    std::vector<Segment> segments_;
     Stop stop_ = Stop::none;
     std::size_t rest_ = 0;
     State state_ = State::ground;
