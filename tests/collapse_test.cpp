@@ -216,6 +216,21 @@ TEST(Collapse, SkippingOverwrittenRedrawsChangesNothing)
     }
 }
 
+// A line that goes through more colours than are kept at once forgets
+// those no cell shows any more, and still writes each cell's own.
+TEST(Collapse, ManyColoursKeepEachCellsOwn)
+{
+    const std::string first = "\x1b[0m\x1b[37m\x1b[35m";
+    std::string line = first + "zz";
+    std::string last;
+    for (int step = 0; step < 6000; ++step) {  // each redraw moves back: none is skipped
+        last = "\x1b[0m\x1b[37m\x1b[38;2;0;" + std::to_string(step / 256) + ";" +
+               std::to_string(step % 256) + "m";
+        line += "\r" + last + "a\x1b[1D";
+    }
+    EXPECT_EQ(collapse(W + line + CRLF), W + last + "a" + first + "z" + last + CRLF);
+}
+
 // A progress line longer than the bytes a line may hold keeps only its
 // cells; when it then meets a sequence it cannot place, what the cells show
 // is written with the cursor put back, and the rest of the line follows as
@@ -261,6 +276,24 @@ TEST(Collapse, ConvertsAfterTheInsertions)
     }
     trace_recorder::reset(false);
     EXPECT_EQ(test_files::convert_bytes(plain, options), test_files::convert_bytes(plain));
+}
+
+// Through the conversion's frames, which are handed on as they are when
+// their lines redraw nothing: a long log with a redrawn line here and there
+// collapses as the collapse alone collapses its default copy.
+TEST(Collapse, ConvertsInFramesAsTheCollapseAlone)
+{
+    std::string log;
+    for (int n = 0; n < 40000; ++n) {
+        log += "line " + std::to_string(n) + " \x1b[1;31mred\x1b[0m done";
+        log += n % 9973 == 0 ? "\r\x1b[32m" + std::to_string(n) + "%\n" : "\n"s;
+    }
+    log += std::string(300000, 'x') + "\rlong line\n";
+    ConvertOptions options;
+    options.collapse = true;
+    options.push_before_read = false;  // as for a file: the output goes out a frame at a time
+    trace_recorder::reset(false);
+    EXPECT_EQ(test_files::convert_bytes(log, options), collapse(test_files::convert_bytes(log)));
 }
 
 }  // namespace

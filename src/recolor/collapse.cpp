@@ -837,6 +837,11 @@ std::string_view content_of(std::string_view line)
 
 }  // namespace
 
+bool Collapser::plain(std::string_view lines) const
+{
+    return mode_ == Mode::held && raw_.empty() && plain_lines(lines) == lines.size();
+}
+
 void Collapser::feed(std::string_view bytes, std::string& out)
 {
     while (!bytes.empty()) {

@@ -142,6 +142,10 @@ public:
     void feed(std::string_view bytes, std::string& out);
     const CollapseCounts& counts() const { return counts_; }
 
+    // Whether whole lines that would be fed next would all be written as
+    // they are, nothing being held: the caller may then write them itself.
+    bool plain(std::string_view lines) const;
+
 private:
     enum class Mode { held, cells_only, streaming };
 

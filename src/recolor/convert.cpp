@@ -161,13 +161,38 @@ void hand_over_collapsed(Output& output)
     }
 }
 
+// The most a frame keeps of a line begun at its end, when its whole lines
+// go on.
+constexpr std::size_t KEPT_TAIL = FRAME_SIZE / 4;
+
+// With the collapse, a full frame goes on without the line begun at its
+// end, which stays in it, so that each frame starts a line (unless that
+// line is long): its whole lines, when they redraw nothing, are handed on
+// as they are, without a copy.
+void spill_collapsed(Output& output)
+{
+    const std::string_view bytes{output.frame.data(), output.used};
+    const std::size_t last_lf = bytes.rfind(LINE_FEED);
+    const bool keep_tail = last_lf != std::string_view::npos && output.used - (last_lf + 1) <= KEPT_TAIL;
+    const std::size_t whole = keep_tail ? last_lf + 1 : output.used;
+    const std::size_t tail = output.used - whole;
+    if (output.collapser->plain(bytes.substr(0, whole))) {
+        output.collapsed.assign(bytes.substr(whole));
+        output.writer.hand_over(output.frame, whole);  // gives back another frame
+        std::memcpy(output.frame.data(), output.collapsed.data(), tail);
+    } else {
+        collapse(output, bytes.substr(0, whole));
+        hand_over_collapsed(output);
+        std::memmove(output.frame.data(), output.frame.data() + whole, tail);
+    }
+    output.used = tail;
+}
+
 // Sends the full frame on its way, to be written while the next one fills.
 void spill(Output& output)
 {
     if (output.used > 0 && output.collapser != nullptr) {
-        collapse(output, {output.frame.data(), output.used});
-        hand_over_collapsed(output);
-        output.used = 0;
+        spill_collapsed(output);
     } else if (output.used > 0) {
         output.writer.hand_over(output.frame, output.used);
         output.used = 0;
