@@ -162,8 +162,22 @@ void hand_over_collapsed(Output& output)
 }
 
 // The most a frame keeps of a line begun at its end, when its whole lines
-// go on.
-constexpr std::size_t KEPT_TAIL = FRAME_SIZE / 4;
+// go on: lines are rarely longer, and the line feed before it is looked
+// for only this far back.
+constexpr std::size_t KEPT_TAIL = 4096;
+
+// The length of the whole lines of the bytes, if a line feed stands among
+// their last KEPT_TAIL + 1 bytes; otherwise all of them.
+std::size_t whole_lines(std::string_view bytes)
+{
+    const std::size_t stop = bytes.size() > KEPT_TAIL + 1 ? bytes.size() - KEPT_TAIL - 1 : 0;
+    for (std::size_t at = bytes.size(); at > stop; --at) {
+        if (bytes[at - 1] == LINE_FEED) {
+            return at;
+        }
+    }
+    return bytes.size();
+}
 
 // With the collapse, a full frame goes on without the line begun at its
 // end, which stays in it, so that each frame starts a line (unless that
@@ -172,9 +186,7 @@ constexpr std::size_t KEPT_TAIL = FRAME_SIZE / 4;
 void spill_collapsed(Output& output)
 {
     const std::string_view bytes{output.frame.data(), output.used};
-    const std::size_t last_lf = bytes.rfind(LINE_FEED);
-    const bool keep_tail = last_lf != std::string_view::npos && output.used - (last_lf + 1) <= KEPT_TAIL;
-    const std::size_t whole = keep_tail ? last_lf + 1 : output.used;
+    const std::size_t whole = whole_lines(bytes);
     const std::size_t tail = output.used - whole;
     if (output.collapser->plain(bytes.substr(0, whole))) {
         output.collapsed.assign(bytes.substr(whole));
