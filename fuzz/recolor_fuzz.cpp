@@ -1,7 +1,8 @@
 // libFuzzer target: the conversion and the literal model must agree on every
 // input, output bytes and trace strings alike, whether the lines stream
 // through (nobody receives the trace) or are held whole for the trace, under
-// the default rule and with white after every reset.
+// the default rule and with white after every reset. With the redrawn lines
+// collapsed, the copy keeps its promise and has as many lines.
 #include "recolor/recolor.h"
 #include "support/reference.h"
 #include "support/trace_recorder.h"
@@ -107,6 +108,35 @@ void check(const std::string& input, const Rule& rule, bool traced)
     require(trace_recorder::strings() == expected_trace);
 }
 
+// The promise of every copy: each line starts with WHITE_CODE, and each
+// RESET_CODE is directly followed by WHITE_CODE.
+bool keeps_promise(const std::string& copy)
+{
+    for (std::size_t start = 0; start < copy.size(); start = copy.find('\n', start) + 1) {
+        if (copy.compare(start, WHITE_CODE.size(), WHITE_CODE) != 0 || copy.find('\n', start) == std::string::npos) {
+            return false;
+        }
+    }
+    for (std::size_t at = copy.find(RESET_CODE); at != std::string::npos; at = copy.find(RESET_CODE, at + 1)) {
+        if (copy.compare(at + RESET_CODE.size(), WHITE_CODE.size(), WHITE_CODE) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With --collapse, under either rule: the promise, one line for each line.
+void check_collapse(const std::string& input, const Rule& rule)
+{
+    ConvertOptions options = rule.options;
+    options.collapse = true;
+    trace_recorder::reset(false);
+    const std::string copy = convert(input, options);
+    const std::string expected = rule.convert(input);
+    require(keeps_promise(copy));
+    require(std::count(copy.begin(), copy.end(), '\n') == std::count(expected.begin(), expected.end(), '\n'));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -115,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool traced = trace_affordable(input);
     for (const Rule& rule : RULES) {
         check(input, rule, traced);
+        check_collapse(input, rule);
     }
     // recolor_line without options keeps the default rule.
     if (traced) {

@@ -35,7 +35,9 @@ const char HELP_TEXT[] =
     "  -t, --to=CARPETA      con --batch, deja las copias en CARPETA, que se\n"
     "                        crea si falta\n"
     "  -v, --verbose         una línea por log: origen, destino, bytes leídos,\n"
-    "                        líneas y resets seguidos de blanco\n"
+    "                        líneas y resets seguidos de blanco; con\n"
+    "                        --collapse, también las líneas plegadas y los\n"
+    "                        bytes ahorrados\n"
     "  LOG '-'               lee el log de la entrada estándar; sin -o, la\n"
     "                        copia va a la salida estándar\n"
     "Los errores van a la salida de errores estándar, una línea por log.\n"
@@ -44,6 +46,10 @@ const char HELP_TEXT[] =
     "      --all-resets     devuelve el blanco tras cualquier secuencia que deje\n"
     "                       el color del texto en el predeterminado (ESC[m,\n"
     "                       ESC[00m, ESC[39m, ESC[0;1m...), no solo tras ESC[0m\n"
+    "      --collapse       de cada línea que se redibuja (una barra de progreso\n"
+    "                       con CR, BS, ESC[K, ESC[nG, ESC[nC o ESC[nD), deja\n"
+    "                       solo lo que un terminal muestra al final, con sus\n"
+    "                       colores; las demás líneas no cambian\n"
     "      --trace[=ARCHIVO]\n"
     "                       escribe la traza en ARCHIVO, que no puede ser un\n"
     "                       LOG ni el destino; sin ARCHIVO, o con '-', en la\n"
@@ -98,7 +104,7 @@ struct Reading {
 };
 
 // getopt_long's codes for the options without a short name.
-enum : int { ALL_RESETS = 256, TRACE, HELP, VERSION };
+enum : int { ALL_RESETS = 256, COLLAPSE, TRACE, HELP, VERSION };
 
 // A value may follow "--name=" or come as the next word, except for
 // --trace, whose value may be left out and so is taken only after "=",
@@ -110,6 +116,7 @@ const option LONG_OPTIONS[] = {
     {"to", required_argument, nullptr, 't'},
     {"verbose", no_argument, nullptr, 'v'},
     {"all-resets", no_argument, nullptr, ALL_RESETS},
+    {"collapse", no_argument, nullptr, COLLAPSE},
     {"trace", optional_argument, nullptr, TRACE},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -239,6 +246,9 @@ std::string take(Reading& reading, int code, const std::string& name, const char
         return {};
     case ALL_RESETS:
         reading.options.convert.all_resets = true;
+        return {};
+    case COLLAPSE:
+        reading.options.convert.collapse = true;
         return {};
     case HELP:
         reading.options.help = true;

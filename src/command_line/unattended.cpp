@@ -28,6 +28,22 @@ int report_failure(const std::string& log, const char* sentence, SystemError rea
     return 1;
 }
 
+// With --collapse: how many lines were replaced by what a terminal shows of
+// them, the bytes that saved, and the redrawn lines too wide to hold.
+std::string collapse_counts(const ConvertReport& report)
+{
+    if (!report.collapse) {
+        return "";
+    }
+    std::string words = ", " + counted(report.collapsed_lines, "línea plegada", "líneas plegadas") +
+                        " (" + std::to_string(report.collapse_saved) + " bytes ahorrados)";
+    if (report.too_wide_to_collapse > 0) {
+        words += ", " + counted(report.too_wide_to_collapse, "línea demasiado ancha para plegar",
+                                "líneas demasiado anchas para plegar");
+    }
+    return words;
+}
+
 void report_success(const std::string& log, const std::string& destination,
                     const ConvertReport& report, bool verbose)
 {
@@ -39,7 +55,8 @@ void report_success(const std::string& log, const std::string& destination,
         say(shown_name(log) + " -> " + shown_name(destination) + ": " +
             counted(report.bytes_read, "byte leído", "bytes leídos") + ", " +
             counted(report.lines, "línea", "líneas") + ", " +
-            counted(report.whites_added, "reset seguido de blanco", "resets seguidos de blanco"));
+            counted(report.whites_added, "reset seguido de blanco", "resets seguidos de blanco") +
+            collapse_counts(report));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "byte_buffer.h"
 #include "chunk_reader.h"
+#include "collapse.h"
 #include "foreground_reset.h"
 #include "frame_writer.h"
 #include "progress_channel.h"
@@ -79,6 +80,11 @@ struct Output {
     std::uint64_t lines;   // ended so far
     std::uint64_t whites;  // WHITE_CODEs put behind resets so far
     FrameWriter writer;
+    // With --collapse, every byte goes through it on the way out: the
+    // conversion stays the same, and only what is written changes.
+    Collapser* collapser;
+    std::string collapsed;     // what it gave back for the bytes last sent
+    ByteBuffer collapse_frame; // those bytes, handed to the I/O thread
 };
 
 std::size_t read_whole_chunk(std::FILE* in, char* buffer, std::size_t size)
@@ -134,19 +140,92 @@ bool refill(Input& input)
     return true;
 }
 
+// Passes converted bytes through the collapse; what it gives back is left
+// in output.collapsed.
+void collapse(Output& output, std::string_view bytes)
+{
+    output.collapsed.clear();
+    output.collapser->feed(bytes, output.collapsed);
+}
+
+// Sends the collapse's bytes to be written while the conversion goes on,
+// when they fit a frame; otherwise writes them now.
+void hand_over_collapsed(Output& output)
+{
+    const std::string& bytes = output.collapsed;
+    if (bytes.size() > output.collapse_frame.size()) {
+        output.writer.write_now(bytes);
+    } else if (!bytes.empty()) {
+        std::memcpy(output.collapse_frame.data(), bytes.data(), bytes.size());
+        output.writer.hand_over(output.collapse_frame, bytes.size());
+    }
+}
+
+// The most a frame keeps of a line begun at its end, when its whole lines
+// go on: lines are rarely longer, and the line feed before it is looked
+// for only this far back.
+constexpr std::size_t KEPT_TAIL = 4096;
+
+// The length of the whole lines of the bytes, if a line feed stands among
+// their last KEPT_TAIL + 1 bytes; otherwise all of them.
+std::size_t whole_lines(std::string_view bytes)
+{
+    const std::size_t stop = bytes.size() > KEPT_TAIL + 1 ? bytes.size() - KEPT_TAIL - 1 : 0;
+    for (std::size_t at = bytes.size(); at > stop; --at) {
+        if (bytes[at - 1] == LINE_FEED) {
+            return at;
+        }
+    }
+    return bytes.size();
+}
+
+// With the collapse, a full frame goes on without the line begun at its
+// end, which stays in it, so that each frame starts a line (unless that
+// line is long): its whole lines, when they redraw nothing, are handed on
+// as they are, without a copy.
+void spill_collapsed(Output& output)
+{
+    const std::string_view bytes{output.frame.data(), output.used};
+    const std::size_t whole = whole_lines(bytes);
+    const std::size_t tail = output.used - whole;
+    if (output.collapser->plain(bytes.substr(0, whole))) {
+        output.collapsed.assign(bytes.substr(whole));
+        output.writer.hand_over(output.frame, whole);  // gives back another frame
+        std::memcpy(output.frame.data(), output.collapsed.data(), tail);
+    } else {
+        collapse(output, bytes.substr(0, whole));
+        hand_over_collapsed(output);
+        std::memmove(output.frame.data(), output.frame.data() + whole, tail);
+    }
+    output.used = tail;
+}
+
 // Sends the full frame on its way, to be written while the next one fills.
 void spill(Output& output)
 {
-    if (output.used > 0) {
+    if (output.used > 0 && output.collapser != nullptr) {
+        spill_collapsed(output);
+    } else if (output.used > 0) {
         output.writer.hand_over(output.frame, output.used);
         output.used = 0;
+    }
+}
+
+// Writes bytes now, behind those sent before.
+void write_now(Output& output, std::string_view bytes)
+{
+    if (output.collapser != nullptr) {
+        collapse(output, bytes);
+        output.writer.write_now(output.collapsed);
+    } else {
+        output.writer.write_now(bytes);
     }
 }
 
 // Writes what the frame holds, and waits until it is out.
 void spill_now(Output& output)
 {
-    output.writer.write_now({output.frame.data(), output.used});
+    write_now(output, {output.frame.data(), output.used});
     output.used = 0;
 }
 
@@ -172,7 +251,7 @@ void put(Output& output, std::string_view piece)
     if (piece.size() > FRAME_SIZE - std::min(output.used, FRAME_SIZE)) {
         spill(output);
         if (piece.size() >= FRAME_SIZE) {
-            output.writer.write_now(piece);
+            write_now(output, piece);
             return;
         }
     }
@@ -671,8 +750,10 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
                 options.log_size,
                 ChunkReader{in, read_some, CARRIED_MAX, CHUNK_SIZE, options.read_ahead, io},
                 CtrlZ{false, 0, 0}};
+    Collapser collapser;
     Output output{ByteBuffer(FRAME_CAPACITY), 0, options.push_before_read, 0, 0,
-                  FrameWriter{out, io}};
+                  FrameWriter{out, io}, options.collapse ? &collapser : nullptr, std::string(),
+                  ByteBuffer(options.collapse ? FRAME_CAPACITY : 0)};
     const ThreadStop thread_stop{io};  // ends the thread before the buffers above go
     try {
         convert_lines(input, output, options);
@@ -697,6 +778,10 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
     report.bytes_read = input.ctrl_z.found ? input.ctrl_z.offset : input.bytes_read;
     report.lines = output.lines;
     report.whites_added = output.whites;
+    report.collapse = options.collapse;
+    report.collapsed_lines = collapser.counts().lines;
+    report.collapse_saved = collapser.counts().bytes_saved;
+    report.too_wide_to_collapse = collapser.counts().too_wide;
     // A Ctrl-Z as the very last byte is how old editors end a text file:
     // nothing is lost there. A stream is not read past it, since it may never
     // end: what follows is unknown.

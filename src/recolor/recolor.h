@@ -62,6 +62,9 @@ struct ConvertOptions {
     // for the trace is given room for the rest of the file at once, rather
     // than grown by doubling, which needs the old copy and the new.
     std::uint64_t log_size = 0;
+    // Replace every line that redraws itself in place by what a terminal
+    // finally shows of it (see collapse.h), after the insertions.
+    bool collapse = false;
 };
 
 // What a conversion did, for whoever reports it.
@@ -73,6 +76,10 @@ struct ConvertReport {
     std::uint64_t ctrl_z_offset = 0;       // where that Ctrl-Z stood, counted from 0
     std::uint64_t bytes_after_ctrl_z = 0;  // what followed it, left out of the copy
     bool ctrl_z_rest_counted = true;       // false: the input was not read past the Ctrl-Z
+    bool collapse = false;                 // --collapse was on
+    std::uint64_t collapsed_lines = 0;     // lines replaced by what a terminal shows of them
+    std::int64_t collapse_saved = 0;       // bytes those lines lost
+    std::uint64_t too_wide_to_collapse = 0;  // redrawn lines with too many cells, left as they were
 };
 
 // Copies a log from `in` to `out`, both opened in binary mode and still open

@@ -496,6 +496,27 @@ without|mixed.log|mixed.log|default|1
 log_of_that_name|-- --all-resets|--all-resets|default|1
 CASES
 
+# --collapse with the dialogs, before or after the log: the line redrawn in
+# place keeps what the terminal last showed; the trace is the same as
+# without the option, and so is the closing message.
+printf '\033[37mXbc\033[0m\033[37m\r\n\033[37m\r\n' >"$work/expected-collapsed"
+printf '\033[37mabc\rX\033[0m\033[37m\r\n\033[37m\r\n' >"$work/expected-redrawn"
+while IFS='|' read -r name arguments expected; do
+  start "collapse_$name"
+  printf 'abc\rX\033[0m\n' >"$dir/redraw.log"
+  read -ra arguments <<<"$arguments"
+  run_named "\n\n" "$dir" "${arguments[@]}"
+  expect_status 0
+  expect_said "[Dude] $DONE"
+  expect_same "$dir/redraw (albinated).txt" "$work/expected-$expected"
+  [ "$(grep -c '^$' "$dir/trace")" -eq 1 ] || fail "not 1 insertion traced"
+done <<'CASES'
+before|--collapse redraw.log|collapsed
+after|redraw.log --collapse|collapsed
+with_all_resets|--all-resets redraw.log --collapse|collapsed
+without|redraw.log|redrawn
+CASES
+
 # The options, wherever they stand. Each answers on its own, before any
 # question; --help and --version win over whatever follows them, as in GNU
 # tools: status, a text on standard output or one line on standard error,
@@ -536,7 +557,7 @@ done
 [ "$(wc -l <"$work/option_version/trace")" -eq 0 ] || fail "--version wrote on standard error"
 
 # The help answers every question a user of a shell would have.
-for topic in "--version" "--all-resets" "--" "2>" "Estado de salida" "  1  " "  2  "; do
+for topic in "--version" "--all-resets" "--collapse" "--" "2>" "Estado de salida" "  1  " "  2  "; do
   grep -qF -- "$topic" <<<"$(cd "$work" && "$program" --help)" || fail "the help lacks: $topic"
 done
 

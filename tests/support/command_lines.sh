@@ -10,6 +10,15 @@ printf "$converted_bytes" >"$work/converted"
 printf "$trace_bytes" >"$work/trace"
 printf 'a\033[0m\r\nb\032c\n' >"$work/ctrl_z"  # the log ends at the Ctrl-Z
 printf '\033[37ma\033[0m\033[37m\r\n\033[37mb\r\n' >"$work/ctrl_z_converted"
+# A line redrawn in place, and its copy with --collapse: only what the
+# terminal last showed, the colours the line left at its end kept.
+printf 'abc\rX\033[0m\r\n' >"$work/redraw"
+printf '\033[37mXbc\033[0m\033[37m\r\n\033[37m\r\n' >"$work/redraw_converted"
+# Two recorded progress logs and their copies with --collapse, the same on
+# both systems: wide characters, colours across a redraw, lines left alone.
+recorded="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cp "$recorded/fixtures/redraws.80x24.collapsed" "$work/redraws_converted"
+cp "$recorded/fixtures/git-clone.100x30.collapsed" "$work/clone_converted"
 
 OPEN="No se pudo abrir el log"
 SAVE="No se pudo guardar el log convertido"
@@ -77,6 +86,15 @@ SHARED_CASES=(
   "output_abbreviated|||0|||monday.txt,out.txt*|--out=out.txt monday.txt"
   "output_abbreviated_apart|||0|||monday.txt,out.txt*|monday.txt --outp out.txt"
   "verbose_abbreviated|||0||monday.txt -> out.txt: 17 bytes leídos|monday.txt,out.txt*|--verb -o out.txt monday.txt"
+  "collapse_output|cp $work/redraw r.log||0|||monday.txt,out.txt=redraw,r.log|--collapse -o out.txt r.log"
+  "collapse_input_verbose||redraw|0||- -> out.txt: 11 bytes leídos, 2 líneas, 1 reset seguido de blanco, 1 línea plegada (2 bytes ahorrados)|monday.txt,out.txt=redraw|-v --collapse -o out.txt -"
+  "collapse_twice||redraw|0|||monday.txt,out.txt=redraw|--collapse - --collapse -o out.txt"
+  "collapse_batch|cp $work/redraw r.log||0|||monday.txt,r (albinated).txt=redraw,r.log|--batch r.log --collapse"
+  "collapse_with_all_resets|cp $work/redraw r.log||0|||monday.txt,out.txt=redraw,r.log|--all-resets --coll -o out.txt r.log"
+  "collapse_without_redraws|||0|||monday.txt,out.txt*|-o out.txt monday.txt --collapse"
+  "collapse_recorded|cp '$recorded/terminal/fixtures/redraws.80x24.log' r.log||0|||monday.txt,out.txt=redraws,r.log|--collapse -o out.txt r.log"
+  "collapse_recorded_clone|cp '$recorded/terminal/fixtures/git-clone.100x30.log' g.log||0|||g (albinated).txt=clone,g.log,monday.txt|--collapse -b g.log"
+  "collapse_with_value|||2||la opción '--collapse' no admite argumento;|monday.txt|--collapse=yes -o out.txt monday.txt"
   "batch_abbreviated_with_value|||2||la opción '--batch' no admite argumento;|monday.txt|--bat=yes monday.txt"
   "ambiguous_abbreviation|mkdir subir||2||la opción '--t' es ambigua; posibilidades: '--to' '--trace';|monday.txt,subir|-b --t=subir monday.txt"
   "unknown_in_a_cluster|||2||opción no válida '-x';|monday.txt|-bx monday.txt"

@@ -1,0 +1,973 @@
+#include "collapse.h"
+
+#include "recolor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char ESCAPE = '\x1b';
+constexpr std::uint8_t RIGHT_HALF = 3;
+// A line's cells are held up to this many; a wider line is written as it came.
+constexpr std::size_t MAX_CELLS = 64 * 1024;
+// A line's bytes are held up to this many while it is read, so that a line
+// that cannot be collapsed is written as it came; past them, a line that
+// redraws keeps only its cells.
+constexpr std::size_t RAW_HELD = 4 * 1024 * 1024;
+// The longest escape sequence read; a longer one is left as it is.
+constexpr std::size_t MAX_SEQUENCE = 64;
+constexpr std::size_t MAX_TITLE = 4096;
+// The longest run of colour sequences kept for one pen.
+constexpr std::size_t MAX_PEN = 512;
+// Pens are collected once this many are known.
+constexpr std::size_t MANY_PENS = 4096;
+constexpr std::size_t TAB = 8;
+// Bytes applied at once from this many on are first cut at their CRs, so
+// that a redraw that a later one overwrites whole costs only a look.
+constexpr std::size_t MANY_BYTES = 1024;
+constexpr std::size_t SEGMENTED_PIECE = 256 * 1024;
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+constexpr char RELATIVE = 'R';
+constexpr char ABSOLUTE = 'A';
+
+// A line start's colours: the WHITE_CODE every converted line starts with,
+// on top of whatever the lines before left.
+std::string line_start_pen()
+{
+    return std::string(1, RELATIVE);
+}
+
+// The one number of a CSI sequence's parameters: 0 when there is none;
+// false for more than one, or anything but digits.
+bool one_number(std::string_view parameters, unsigned& value)
+{
+    value = 0;
+    for (const char c : parameters) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000000u);
+    }
+    return true;
+}
+
+// Whether an SGR sequence's parameters reset every attribute somewhere
+// (an empty field or 0, not counting the values of 38, 48 and 58).
+bool sgr_resets(std::string_view parameters)
+{
+    std::size_t skip = 0;
+    std::size_t start = 0;
+    bool indexed_next = false;  // the field before was 38, 48 or 58
+    for (std::size_t end = 0; end <= parameters.size(); ++end) {
+        if (end < parameters.size() && parameters[end] != ';') {
+            continue;
+        }
+        const std::string_view field = parameters.substr(start, end - start);
+        start = end + 1;
+        if (indexed_next) {  // 5 and an index follow, or 2 and three values
+            skip = field == "5" ? 1 : 3;
+            indexed_next = false;
+        } else if (skip > 0) {
+            --skip;
+        } else if (field.find(':') != std::string_view::npos) {
+            // a colour with its values in one field
+        } else if (field.find_first_not_of('0') == std::string_view::npos) {
+            return true;
+        } else {
+            indexed_next = field == "38" || field == "48" || field == "58";
+        }
+    }
+    return false;
+}
+
+// Sixteen bytes compared at once, where the processor can: the compiler
+// makes each operation on a Vector one instruction there.
+constexpr std::size_t VECTOR = 16;
+using Vector = char __attribute__((vector_size(VECTOR)));
+
+// (Taken by reference: a vector returned by value changes the calling
+// convention where the processor has no vector registers.)
+void load(Vector& bytes, const char* at)
+{
+    std::memcpy(&bytes, at, VECTOR);
+}
+
+// A bit for each byte of the marked ones, the lowest for the first byte.
+unsigned bits_of(const Vector& marks)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
+#else
+    // Each marked byte is all ones: gather one bit of each (little-endian).
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, VECTOR);
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t GATHER = 0x0102040810204080;
+    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
+    return low | high << 8;
+#endif
+}
+
+// How many bytes from `at` on are printable ASCII, which each fill one cell.
+std::size_t printable_run(const char* at, const char* end)
+{
+    const char* run = at;
+    for (; end - run >= static_cast<std::ptrdiff_t>(VECTOR); run += VECTOR) {
+        Vector bytes;
+        load(bytes, run);
+        // Signed bytes: those from 0x80 up are below 0x20 too.
+        const unsigned others = bits_of(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+        if (others != 0) {
+            return static_cast<std::size_t>(run - at) + static_cast<unsigned>(__builtin_ctz(others));
+        }
+    }
+    while (run < end && *run >= 0x20 && *run < 0x7f) {
+        ++run;
+    }
+    return static_cast<std::size_t>(run - at);
+}
+
+void append_number(std::string& out, std::size_t value)
+{
+    out += std::to_string(value);
+}
+
+}  // namespace
+
+void LineCells::clear()
+{
+    cells_.clear();
+    cursor_ = 0;
+    redrawn_ = false;
+    stop_ = Stop::none;
+    rest_ = 0;
+    state_ = State::ground;
+    held_.clear();
+    utf8_left_ = 0;
+    wide_written_ = false;
+    pen_ = line_start_pen();
+    pen_known_ = false;
+    pens_.clear();
+    pen_ids_.clear();
+}
+
+bool LineCells::give_up(Stop why, std::size_t at)
+{
+    stop_ = why;
+    rest_ = at;
+    return false;
+}
+
+bool LineCells::apply(const char* bytes, std::size_t size)
+{
+    // Cut into pieces, so that the segments noted stay few.
+    for (std::size_t at = 0; at < size; at += SEGMENTED_PIECE) {
+        const std::size_t piece = std::min(SEGMENTED_PIECE, size - at);
+        if (!apply_piece(bytes + at, piece)) {
+            rest_ += at;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LineCells::apply_piece(const char* bytes, std::size_t size)
+{
+    if (state_ != State::ground || size < MANY_BYTES) {
+        return apply_range(bytes, 0, size);
+    }
+    find_segments(bytes, size);
+    std::size_t at = 0;
+    for (const Segment& segment : segments_) {
+        if (segment.overwritten && !wide_written_) {
+            if (!apply_range(bytes, at, segment.begin) || !apply_colours(bytes, segment)) {
+                return false;
+            }
+            at = segment.end;
+        }
+    }
+    return apply_range(bytes, at, size);
+}
+
+// Notes the segments of `bytes` that follow a CR and hold only printable
+// ASCII and SGR sequences, each with its width and its colours, and marks
+// those that a later one, with only such segments between, overwrites
+// whole: their characters need not be put in cells.
+void LineCells::find_segments(const char* bytes, std::size_t size)
+{
+    segments_.clear();
+    const char* const end = bytes + size;
+    const char* at = static_cast<const char*>(std::memchr(bytes, '\r', size));
+    while (at != nullptr && ++at < end) {
+        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, true, false};
+        at = read_segment(bytes, at, end, segment);
+        if (at == end) {
+            break;  // the last segment may go on in the next bytes
+        }
+        segment.end = static_cast<std::size_t>(at - bytes);
+        segment.simple = segment.simple && segment.width <= MAX_CELLS;
+        segments_.push_back(segment);
+    }
+    std::size_t widest_after = 0;  // of the simple segments after this one, up to one that is not
+    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
+        if (!segment->simple) {
+            widest_after = 0;
+            continue;
+        }
+        segment->overwritten = segment->width <= widest_after;
+        widest_after = std::max(widest_after, segment->width);
+    }
+}
+
+// Reads a segment from `at` up to its CR, or to `end`, which it returns:
+// whether it holds only printable ASCII and whole SGR sequences, how many
+// characters it writes, where its last full reset stands and how long its
+// sequences are together.
+const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
+                                    Segment& segment)
+{
+    while (at < end) {
+        const std::size_t run = printable_run(at, end);
+        segment.width += run;
+        at += run;
+        if (at == end || *at == '\r') {
+            return at;
+        }
+        const char* final_byte = at + 2;
+        if (*at == ESCAPE && end - at >= 3 && at[1] == '[') {
+            while (final_byte < end && *final_byte >= '0' && *final_byte <= ';') {
+                ++final_byte;
+            }
+        }
+        if (*at != ESCAPE || final_byte >= end || at[1] != '[' || *final_byte != 'm' ||
+            final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
+            segment.simple = false;
+            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+            return cr == nullptr ? end : static_cast<const char*>(cr);
+        }
+        if (sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})) {
+            segment.last_reset = static_cast<std::size_t>(at - bytes);
+        }
+        segment.colours += static_cast<std::size_t>(final_byte + 1 - at);
+        at = final_byte + 1;
+    }
+    return at;
+}
+
+// A segment whose characters a later one overwrites: the CR before it
+// takes the cursor back, and only its colours are applied. When the pen
+// cannot grow too long, only the sequences from the last full reset on are
+// read, which give the same colours.
+bool LineCells::apply_colours(const char* bytes, const Segment& segment)
+{
+    cursor_ = 0;
+    redrawn_ = true;
+    const bool bounded = pen_.size() + segment.colours <= MAX_PEN;
+    const char* at = bytes + (bounded && segment.last_reset != NONE ? segment.last_reset : segment.begin);
+    const char* const end = bytes + segment.end;
+    for (const char* escape = at; (escape = static_cast<const char*>(
+                                       std::memchr(escape, ESCAPE, static_cast<std::size_t>(end - escape)))) != nullptr;) {
+        const char* final_byte = static_cast<const char*>(std::memchr(escape, 'm', static_cast<std::size_t>(end - escape)));
+        const std::size_t length = static_cast<std::size_t>(final_byte + 1 - escape);
+        if (bounded && escape == at && segment.last_reset != NONE) {
+            pen_.assign(1, ABSOLUTE);
+        }
+        if (bounded) {
+            pen_.append(escape, length);
+            pen_known_ = false;
+        } else {
+            held_.assign(escape, length);
+            if (!run_sgr(static_cast<std::size_t>(final_byte - bytes))) {
+                return false;
+            }
+        }
+        escape = final_byte + 1;
+    }
+    return true;
+}
+
+bool LineCells::apply_range(const char* bytes, std::size_t at, std::size_t size)
+{
+    while (at < size) {
+        if (state_ == State::ground) {
+            const std::size_t run = at + printable_run(bytes + at, bytes + size);
+            if (run > at) {
+                if (!put_ascii(bytes + at, run - at, at)) {
+                    return false;
+                }
+                at = run;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        bool ok = true;
+        switch (state_) {
+        case State::ground: ok = ground_byte(byte, at); break;
+        case State::escape: ok = escape_byte(byte, at); break;
+        case State::charset:
+            ok = byte == 'B' ? (held_.clear(), state_ = State::ground, true)
+                             : give_up(Stop::unknown, at);
+            break;
+        case State::csi: ok = csi_byte(byte, at); break;
+        case State::osc:
+        case State::osc_escape: ok = osc_byte(byte, at); break;
+        case State::utf8: ok = utf8_byte(byte, at); break;
+        }
+        if (!ok) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+bool LineCells::ground_byte(unsigned char byte, std::size_t at)
+{
+    switch (byte) {
+    case '\r':
+        cursor_ = 0;
+        redrawn_ = true;
+        return true;
+    case '\b':
+        cursor_ -= cursor_ > 0 ? 1 : 0;
+        redrawn_ = true;
+        return true;
+    case '\t':
+        cursor_ = (cursor_ / TAB + 1) * TAB;
+        return true;
+    case '\a':
+        return true;  // a bell changes no cell
+    case ESCAPE:
+        held_.assign(1, ESCAPE);
+        state_ = State::escape;
+        return true;
+    default:
+        break;
+    }
+    if (byte < 0x80) {
+        return give_up(Stop::unknown, at);  // another control, or DEL
+    }
+    held_.assign(1, static_cast<char>(byte));
+    if (byte >= 0xc2 && byte <= 0xdf) {
+        code_point_ = byte & 0x1fu;
+        utf8_left_ = 1;
+    } else if (byte >= 0xe0 && byte <= 0xef) {
+        code_point_ = byte & 0x0fu;
+        utf8_left_ = 2;
+    } else if (byte >= 0xf0 && byte <= 0xf4) {
+        code_point_ = byte & 0x07u;
+        utf8_left_ = 3;
+    } else {
+        held_.clear();
+        return give_up(Stop::unknown, at);  // not the start of a UTF-8 character
+    }
+    state_ = State::utf8;
+    return true;
+}
+
+bool LineCells::utf8_byte(unsigned char byte, std::size_t at)
+{
+    if ((byte & 0xc0u) != 0x80) {
+        return give_up(Stop::unknown, at);
+    }
+    held_ += static_cast<char>(byte);
+    code_point_ = code_point_ << 6 | (byte & 0x3fu);
+    if (--utf8_left_ > 0) {
+        return true;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    const std::size_t size = held_.size();
+    const bool overlong = (size == 3 && code_point_ < 0x800) || (size == 4 && code_point_ < 0x10000);
+    if (overlong || (code_point_ >= 0xd800 && code_point_ <= 0xdfff) || code_point_ > 0x10ffff) {
+        return give_up(Stop::unknown, at + 1);
+    }
+    state_ = State::ground;
+    std::string bytes;
+    bytes.swap(held_);
+    if (!put_char(code_point_, bytes.data(), bytes.size(), at)) {
+        held_.swap(bytes);
+        rest_ = at + 1;
+        return false;
+    }
+    return true;
+}
+
+bool LineCells::escape_byte(unsigned char byte, std::size_t at)
+{
+    held_ += static_cast<char>(byte);
+    if (byte == '[') {
+        state_ = State::csi;
+        return true;
+    }
+    if (byte == ']') {
+        state_ = State::osc;
+        return true;
+    }
+    if (byte == '(') {
+        state_ = State::charset;  // ESC ( B, the ASCII set, changes no cell
+        return true;
+    }
+    held_.pop_back();
+    return give_up(Stop::unknown, at);
+}
+
+bool LineCells::csi_byte(unsigned char byte, std::size_t at)
+{
+    if (byte < 0x20 || byte > 0x7e || held_.size() >= MAX_SEQUENCE) {
+        return give_up(Stop::unknown, at);
+    }
+    held_ += static_cast<char>(byte);
+    if (byte < 0x40) {
+        return true;  // a parameter or an intermediate byte
+    }
+    state_ = State::ground;
+    return run_csi(at);
+}
+
+bool LineCells::osc_byte(unsigned char byte, std::size_t at)
+{
+    if (held_.size() >= MAX_TITLE) {
+        return give_up(Stop::unknown, at);
+    }
+    held_ += static_cast<char>(byte);
+    const bool ends = byte == '\a' || (state_ == State::osc_escape && byte == '\\');
+    if (!ends) {
+        state_ = byte == ESCAPE ? State::osc_escape
+                                : (state_ == State::osc_escape ? State::osc : state_);
+        if (state_ == State::osc && held_.size() > 1 && held_[held_.size() - 2] == ESCAPE) {
+            held_.pop_back();
+            return give_up(Stop::unknown, at);  // an escape that does not end the title
+        }
+        return true;
+    }
+    // Only window titles (0, 1, 2) change no cell; a link (8) does.
+    const std::string_view body = std::string_view(held_).substr(2);
+    const bool title = body.size() >= 2 && body[0] >= '0' && body[0] <= '2' && body[1] == ';';
+    if (!title) {
+        held_.pop_back();
+        return give_up(Stop::unknown, at);
+    }
+    held_.clear();
+    state_ = State::ground;
+    return true;
+}
+
+bool LineCells::run_csi(std::size_t at)
+{
+    const char final_byte = held_.back();
+    const std::string_view parameters = std::string_view(held_).substr(2, held_.size() - 3);
+    if (final_byte == 'm') {
+        return run_sgr(at);
+    }
+    if ((final_byte == 'l' || final_byte == 'h') &&
+        (parameters == "?25" || parameters == "?12")) {
+        held_.clear();
+        return true;  // the cursor shown or hidden, or its blinking
+    }
+    unsigned value = 0;
+    if (!one_number(parameters, value)) {
+        return give_up(Stop::unknown, at + 1);
+    }
+    const std::size_t count = value == 0 ? 1 : value;
+    switch (final_byte) {
+    case 'K':
+        if (value > 2) {
+            return give_up(Stop::unknown, at + 1);
+        }
+        erase(value == 0 ? cursor_ : 0, value == 1 ? cursor_ + 1 : cells_.size());
+        break;
+    case 'G': cursor_ = count - 1; break;
+    case 'C': cursor_ += count; break;
+    case 'D': cursor_ -= std::min(cursor_, count); break;
+    default: return give_up(Stop::unknown, at + 1);
+    }
+    if (cursor_ > MAX_CELLS) {
+        return give_up(Stop::too_wide, at + 1);
+    }
+    held_.clear();
+    redrawn_ = true;
+    return true;
+}
+
+bool LineCells::run_sgr(std::size_t at)
+{
+    const std::string_view parameters = std::string_view(held_).substr(2, held_.size() - 3);
+    if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
+        return give_up(Stop::unknown, at + 1);  // a private form
+    }
+    if (sgr_resets(parameters)) {
+        pen_.assign(1, ABSOLUTE);
+    } else if (pen_.size() + held_.size() > MAX_PEN) {
+        return give_up(Stop::unknown, at + 1);
+    }
+    pen_ += held_;
+    pen_known_ = false;
+    held_.clear();
+    return true;
+}
+
+std::uint32_t LineCells::pen_id()
+{
+    if (pen_known_) {
+        return pen_id_;
+    }
+    if (pens_.size() >= MANY_PENS) {
+        collect_pens();
+    }
+    const auto found = pen_ids_.find(pen_);
+    if (found != pen_ids_.end()) {
+        pen_id_ = found->second;
+    } else {
+        pen_id_ = static_cast<std::uint32_t>(pens_.size());
+        pens_.push_back(pen_);
+        pen_ids_.emplace(pen_, pen_id_);
+    }
+    pen_known_ = true;
+    return pen_id_;
+}
+
+// Keeps only the pens that cells still show, renumbered.
+void LineCells::collect_pens()
+{
+    std::vector<std::uint32_t> renumbered(pens_.size(), UINT32_MAX);
+    std::vector<std::string> kept;
+    for (Cell& cell : cells_) {
+        if (cell.width == 0 || cell.width == RIGHT_HALF) {
+            continue;
+        }
+        if (renumbered[cell.pen] == UINT32_MAX) {
+            renumbered[cell.pen] = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(std::move(pens_[cell.pen]));
+        }
+        cell.pen = renumbered[cell.pen];
+    }
+    pens_ = std::move(kept);
+    pen_ids_.clear();
+    for (std::uint32_t id = 0; id < pens_.size(); ++id) {
+        pen_ids_.emplace(pens_[id], id);
+    }
+}
+
+void LineCells::empty_cell(std::size_t column)
+{
+    cells_[column].width = 0;
+    cells_[column].size = 0;
+}
+
+// Before a column is written: the other half of a wide character there is
+// emptied too, as a terminal does.
+void LineCells::free_column(std::size_t column)
+{
+    Cell& cell = cells_[column];
+    if (cell.width == RIGHT_HALF && column > 0) {
+        empty_cell(column - 1);
+    } else if (cell.width == 2 && column + 1 < cells_.size()) {
+        empty_cell(column + 1);
+    }
+}
+
+bool LineCells::make_columns(std::size_t end, std::size_t at)
+{
+    if (end > MAX_CELLS) {
+        return give_up(Stop::too_wide, at);
+    }
+    if (end > cells_.size()) {
+        cells_.resize(end, Cell{0, 0, 0, {}});
+    }
+    return true;
+}
+
+void LineCells::erase(std::size_t from, std::size_t to)
+{
+    to = std::min(to, cells_.size());
+    if (from >= to) {
+        return;
+    }
+    free_column(from);
+    free_column(to - 1);
+    for (std::size_t column = from; column < to; ++column) {
+        empty_cell(column);
+    }
+}
+
+bool LineCells::put_ascii(const char* bytes, std::size_t size, std::size_t at)
+{
+    if (!make_columns(cursor_ + size, at)) {
+        return false;
+    }
+    const std::uint32_t pen = pen_id();
+    free_column(cursor_);
+    free_column(cursor_ + size - 1);
+    Cell* cell = cells_.data() + cursor_;
+    for (std::size_t i = 0; i < size; ++i, ++cell) {
+        cell->pen = pen;
+        cell->width = 1;
+        cell->size = 1;
+        cell->bytes[0] = bytes[i];
+    }
+    cursor_ += size;
+    return true;
+}
+
+bool LineCells::put_char(char32_t code_point, const char* bytes, std::size_t size, std::size_t at)
+{
+    const int width = cell_width(code_point);
+    if (width < 0) {
+        return give_up(Stop::unknown, at + 1);
+    }
+    if (width == 0) {  // joins the character to the left of the cursor
+        std::size_t column = cursor_;
+        if (column > 0 && column <= cells_.size() && cells_[column - 1].width == RIGHT_HALF) {
+            --column;
+        }
+        if (column == 0 || column > cells_.size()) {
+            return give_up(Stop::unknown, at + 1);
+        }
+        Cell& cell = cells_[column - 1];
+        if (cell.width == 0 || cell.size + size > sizeof cell.bytes) {
+            return give_up(Stop::unknown, at + 1);
+        }
+        std::memcpy(cell.bytes + cell.size, bytes, size);
+        cell.size = static_cast<std::uint8_t>(cell.size + size);
+        return true;
+    }
+    const auto columns = static_cast<std::size_t>(width);
+    if (!make_columns(cursor_ + columns, at + 1)) {
+        return false;
+    }
+    free_column(cursor_);
+    free_column(cursor_ + columns - 1);
+    Cell& cell = cells_[cursor_];
+    cell.pen = pen_id();
+    cell.width = static_cast<std::uint8_t>(columns);
+    cell.size = static_cast<std::uint8_t>(size);
+    std::memcpy(cell.bytes, bytes, size);
+    if (columns == 2) {
+        cells_[cursor_ + 1] = Cell{cell.pen, RIGHT_HALF, 0, {}};
+        wide_written_ = true;
+    }
+    cursor_ += columns;
+    return true;
+}
+
+// The bytes that change the colours `from` to `to`: those `to` adds to
+// `from`, or, when `to` stands alone, `to` whole. False when neither.
+bool LineCells::write_pen(const std::string& from, const std::string& to, std::string& out) const
+{
+    if (to.size() >= from.size() && to.compare(0, from.size(), from) == 0) {
+        out.append(to, from.size());
+        return true;
+    }
+    if (to[0] == ABSOLUTE) {
+        out.append(to, 1);
+        return true;
+    }
+    return false;
+}
+
+bool LineCells::write(std::string& out)
+{
+    const std::size_t start = out.size();
+    out += WHITE_CODE;
+    std::string shown = line_start_pen() + std::string(WHITE_CODE);
+    std::size_t gap = 0;
+    for (const Cell& cell : cells_) {
+        if (cell.width == RIGHT_HALF) {
+            continue;
+        }
+        if (cell.width == 0) {
+            ++gap;
+            continue;
+        }
+        if (gap > 0) {  // cells never written stay empty: the cursor moves over them
+            out += "\x1b[";
+            append_number(out, gap);
+            out += 'C';
+            gap = 0;
+        }
+        const std::string& pen = pens_[cell.pen];
+        if (pen != shown) {
+            if (!write_pen(shown, pen, out)) {
+                out.resize(start);
+                return false;
+            }
+            shown = pen;
+        }
+        out.append(cell.bytes, cell.size);
+    }
+    if (pen_ != shown && !write_pen(shown, pen_, out)) {
+        out.resize(start);
+        return false;
+    }
+    return true;
+}
+
+void LineCells::write_anyway(std::string& out, bool cursor_back)
+{
+    if (!write(out)) {
+        // The cells' colours cannot all be written out in order: they are
+        // shown from the colours in force at the end instead.
+        out += WHITE_CODE;
+        for (const Cell& cell : cells_) {
+            if (cell.width == 0) {
+                out += ' ';
+            } else if (cell.width != RIGHT_HALF) {
+                out.append(cell.bytes, cell.size);
+            }
+        }
+        out += RESET_CODE;
+        out += WHITE_CODE;
+        out.append(pen_, 1);
+    }
+    if (!cursor_back) {
+        return;
+    }
+    out += '\r';
+    if (cursor_ > 0) {
+        out += "\x1b[";
+        append_number(out, cursor_);
+        out += 'C';
+    }
+}
+
+namespace {
+
+// Whether a line's bytes hold a redraw: a CR, a BS, or an escape sequence
+// ending in K, G, C or D. A line without one is written as it came.
+bool has_redraw(std::string_view line)
+{
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char byte = line[at];
+        if (byte == '\r' || byte == '\b') {
+            return true;
+        }
+        if (byte != ESCAPE || at + 1 >= line.size() || line[at + 1] != '[') {
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < line.size() && line[end] >= 0x20 && line[end] < 0x40) {
+            ++end;
+        }
+        if (end < line.size() && std::strchr("KGCD", line[end]) != nullptr && line[end] != '\0') {
+            return true;
+        }
+        at = end - 1;
+    }
+    return false;
+}
+
+// A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
+// line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
+// which may end a sequence that erases or moves the cursor. The byte before
+// `at` and the one after the sixteen are read too.
+unsigned maybe_redraws(const char* at)
+{
+    Vector bytes;
+    Vector before;
+    Vector after;
+    load(bytes, at);
+    load(before, at - 1);
+    load(after, at + 1);
+    const auto lone_cr = (bytes == '\r') & (after != '\n');
+    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
+    const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
+    return bits_of(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+}
+
+// Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
+// a BS, or the last byte of a sequence that erases or moves the cursor.
+bool redraws_at(const char* begin, const char* at, const char* end)
+{
+    const char c = *at;
+    if (c == '\r') {
+        return end - at < 2 || at[1] != '\n';
+    }
+    if (c == '\b') {
+        return true;
+    }
+    if (c != 'K' && c != 'G' && c != 'C' && c != 'D') {
+        return false;
+    }
+    const char* start = at;
+    while (start > begin && start[-1] >= 0x20 && start[-1] < 0x40) {
+        --start;
+    }
+    return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
+}
+
+// How many bytes at the start of `bytes` are whole lines that nothing
+// redraws: those are written as they came without being held. The bytes
+// start a line.
+std::size_t plain_lines(std::string_view bytes)
+{
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* at = begin;
+    const char* redraw = end;
+    if (at < end && redraws_at(begin, at, end)) {
+        redraw = at;
+    }
+    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                redraw = mark;
+                break;
+            }
+        }
+    }
+    for (; redraw == end && at < end; ++at) {
+        if (redraws_at(begin, at, end)) {
+            redraw = at;
+        }
+    }
+    // Up to the last line feed before the redraw: the line it is on is not plain.
+    const std::size_t before = static_cast<std::size_t>(redraw - begin);
+    const std::size_t lf = before == 0 ? std::string_view::npos : bytes.rfind('\n', before - 1);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+// The line without its line end (every converted line ends with CR LF).
+std::string_view content_of(std::string_view line)
+{
+    return line.substr(0, line.size() - 2);
+}
+
+}  // namespace
+
+bool Collapser::plain(std::string_view lines) const
+{
+    return mode_ == Mode::held && raw_.empty() && plain_lines(lines) == lines.size();
+}
+
+void Collapser::feed(std::string_view bytes, std::string& out)
+{
+    while (!bytes.empty()) {
+        if (mode_ == Mode::held && raw_.empty()) {
+            const std::size_t plain = plain_lines(bytes);
+            out.append(bytes.data(), plain);
+            bytes.remove_prefix(plain);
+            if (bytes.empty()) {
+                return;
+            }
+        }
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        take_piece(bytes.substr(0, size), lf != std::string_view::npos, out);
+        bytes.remove_prefix(size);
+    }
+}
+
+void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& out)
+{
+    if (mode_ == Mode::streaming) {
+        out.append(piece);
+        mode_ = ends_line ? Mode::held : mode_;
+        return;
+    }
+    if (mode_ == Mode::cells_only) {
+        apply_streamed(piece, ends_line, out);
+        return;
+    }
+    if (raw_.empty() && ends_line) {
+        end_held_line(piece, out);  // the whole line is in the piece
+        return;
+    }
+    raw_.append(piece);
+    if (ends_line) {
+        end_held_line(raw_, out);
+        raw_.clear();
+        return;
+    }
+    if (raw_.size() <= RAW_HELD) {
+        return;
+    }
+    // Too long to hold: a line that redraws goes on as cells alone, the
+    // others stream through.
+    cells_.clear();
+    const bool cr_last = raw_.back() == '\r';
+    const std::string_view applied(raw_.data(), raw_.size() - (cr_last ? 1 : 0));
+    if (has_redraw(applied) && cells_.apply(applied.data(), applied.size())) {
+        mode_ = Mode::cells_only;
+        line_bytes_ = raw_.size();
+        carried_cr_ = cr_last;
+    } else {
+        counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
+        out.append(raw_);
+        mode_ = Mode::streaming;
+    }
+    raw_.clear();
+}
+
+void Collapser::end_held_line(std::string_view line, std::string& out)
+{
+    const std::string_view content = content_of(line);
+    if (!has_redraw(content)) {
+        out.append(line);
+        return;
+    }
+    cells_.clear();
+    const std::size_t start = out.size();
+    if (cells_.apply(content.data(), content.size()) && cells_.complete() && cells_.write(out)) {
+        out += "\r\n";
+        ++counts_.lines;
+        counts_.bytes_saved += static_cast<std::int64_t>(line.size()) -
+                               static_cast<std::int64_t>(out.size() - start);
+        return;
+    }
+    counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
+    out.append(line);
+}
+
+void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::string& out)
+{
+    line_bytes_ += piece.size();
+    std::string_view content = ends_line ? content_of(piece) : piece;
+    if (ends_line && piece.size() == 1) {  // the CR of the line end came in the piece before
+        carried_cr_ = false;
+        content = {};
+    }
+    if (carried_cr_) {  // no line feed followed it: a CR of the line
+        cells_.apply("\r", 1);
+        carried_cr_ = false;
+    }
+    if (!ends_line && !content.empty() && content.back() == '\r') {
+        content.remove_suffix(1);
+        carried_cr_ = true;
+    }
+    if (!cells_.apply(content.data(), content.size())) {
+        stream_from_failure(content, piece.substr(content.size()), out);
+        return;
+    }
+    if (!ends_line) {
+        return;
+    }
+    const std::size_t start = out.size();
+    const bool complete = cells_.complete();
+    cells_.write_anyway(out, !complete);
+    if (!complete) {
+        out += cells_.held();  // a sequence or character cut short by the line end
+    }
+    out += "\r\n";
+    ++counts_.lines;
+    counts_.bytes_saved +=
+        static_cast<std::int64_t>(line_bytes_) - static_cast<std::int64_t>(out.size() - start);
+    mode_ = Mode::held;
+}
+
+// The line's cells could not go on: what they show is written, then the
+// bytes that were not applied, and the rest of the line streams through.
+void Collapser::stream_from_failure(std::string_view applied, std::string_view after,
+                                    std::string& out)
+{
+    counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
+    cells_.write_anyway(out, true);
+    out += cells_.held();
+    out.append(applied.substr(std::min(cells_.rest(), applied.size())));
+    out.append(after);  // a CR held back included
+    carried_cr_ = false;
+    const bool ended = !after.empty() && after.back() == '\n';
+    mode_ = ended ? Mode::held : Mode::streaming;
+}

@@ -1,0 +1,299 @@
+// Collapsing redrawn lines: each rule of a line redrawn in place against the
+// bytes it must give, the lines left as they are, pieces of any size, a line
+// too long to hold, and the whole conversion with the option.
+#include "recolor/collapse.h"
+#include "recolor/recolor.h"
+#include "support/files.h"
+#include "support/trace_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string W = "\x1b[37m";
+const std::string RESET = "\x1b[0m";
+const std::string CRLF = "\r\n";
+
+// The collapse of converted lines, fed in pieces of `piece` bytes (0: whole).
+std::string collapse(const std::string& converted, std::size_t piece = 0,
+                     CollapseCounts* counts = nullptr)
+{
+    Collapser collapser;
+    std::string out;
+    const std::size_t step = piece == 0 ? converted.size() : piece;
+    for (std::size_t at = 0; at < converted.size(); at += step) {
+        collapser.feed(std::string_view(converted).substr(at, step), out);
+    }
+    if (counts != nullptr) {
+        *counts = collapser.counts();
+    }
+    return out;
+}
+
+// What every copy promises: each line starts with white, and every full
+// reset is directly followed by white.
+void expect_promise_kept(const std::string& copy)
+{
+    std::size_t start = 0;
+    while (start < copy.size()) {
+        EXPECT_EQ(copy.compare(start, W.size(), W), 0) << "a line starts without white at " << start;
+        const std::size_t end = copy.find('\n', start);
+        start = end == std::string::npos ? copy.size() : end + 1;
+    }
+    for (std::size_t at = copy.find(RESET); at != std::string::npos; at = copy.find(RESET, at + 1)) {
+        EXPECT_EQ(copy.compare(at + RESET.size(), W.size(), W), 0) << "no white after the reset at " << at;
+    }
+}
+
+struct LineCase {
+    std::string name;
+    std::string line;      // a converted line, without its first WHITE_CODE and its CR LF
+    std::string expected;  // the same for the collapsed line
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class CollapsedLine : public testing::TestWithParam<LineCase> {};
+
+// Alone, and behind a plain line and in front of one, where the bytes are
+// looked at sixteen at a time.
+TEST_P(CollapsedLine, ShowsTheTerminalsLastCells)
+{
+    const LineCase& c = GetParam();
+    CollapseCounts counts;
+    const std::string copy = collapse(W + c.line + CRLF, 0, &counts);
+    EXPECT_EQ(copy, W + c.expected + CRLF);
+    EXPECT_EQ(counts.lines, 1u);
+    EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(c.line.size() - c.expected.size()));
+    expect_promise_kept(copy);
+    const std::string plain = W + "a plain line [Kernel] 3D 25C, long enough" + CRLF;
+    EXPECT_EQ(collapse(plain + W + c.line + CRLF + plain), plain + copy + plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CollapsedLine,
+    testing::Values(
+        LineCase{"cr_over_longer_text", "abcdef\rxy   ", "xy   f"},
+        LineCase{"written_spaces_stay", "abc\r  ", "  c"},
+        LineCase{"backspace", "abc\b\bX", "aXc"},
+        LineCase{"backspace_stops_at_column_0", "a\b\b\bX", "X"},
+        LineCase{"erase_to_end", "hello world\x1b[5G\x1b[K!", "hell!"},
+        LineCase{"erase_to_end_0", "hello world\x1b[5G\x1b[0K!", "hell!"},
+        LineCase{"erase_to_cursor", "hello world\x1b[5G\x1b[1K", "\x1b[5C world"},
+        LineCase{"erase_line", "hello world\x1b[2Kbye", "\x1b[11Cbye"},
+        LineCase{"column", "abcdef\x1b[3GX", "abXdef"},
+        LineCase{"column_0_is_1", "abc\x1b[0GX", "Xbc"},
+        LineCase{"forward_and_back", "a\x1b[10Cb\x1b[3Dc", "a\x1b[8Cc\x1b[1Cb"},
+        LineCase{"forward_without_count", "ab\r\x1b[CX", "aX"},
+        LineCase{"back_not_below_0", "ab\x1b[9DX", "Xb"},
+        LineCase{"tab_moves_only", "abcdefghij\rab\tX", "abcdefghXj"},
+        LineCase{"wide_cut_in_half", "解凍x\x1b[2GZ", "\x1b[1CZ凍x"},
+        LineCase{"wide_over_narrow", "abc\rか", "かc"},
+        LineCase{"combining_mark_joins_its_cell", "xe\xcc\x81\rY", "Ye\xcc\x81"},
+        LineCase{"colours_of_each_character", "\x1b[33m50%\r\x1b[32m100%\x1b[0m\x1b[37m done",
+                 "\x1b[33m\x1b[32m100%\x1b[0m\x1b[37m done"},
+        LineCase{"colours_left_at_the_end", "\x1b[31mab\rX\x1b[32m", "\x1b[31mXb\x1b[32m"},
+        LineCase{"colours_after_a_reset", "\x1b[0m\x1b[37m\x1b[1mab\x1b[0m\x1b[37m\rX",
+                 "\x1b[0m\x1b[37mX\x1b[1mb\x1b[0m\x1b[37m"},
+        LineCase{"colour_values_are_no_reset", "\x1b[38;5;0mab\rX", "\x1b[38;5;0mXb"},
+        LineCase{"cursor_and_title_dropped", "\x1b[?25labc\rX\x1b]0;t\x07\x1b[?25h", "Xbc"},
+        LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"}));
+
+class LineLeftAlone : public testing::TestWithParam<LineCase> {};
+
+// A line that nothing redraws, or that holds what a copy cannot place, is
+// written as it came, whole or in pieces of any size.
+TEST_P(LineLeftAlone, IsWrittenAsItCame)
+{
+    const LineCase& c = GetParam();
+    const std::string converted = W + c.line + CRLF;
+    for (std::size_t piece : {0, 1, 2, 3}) {
+        CollapseCounts counts;
+        EXPECT_EQ(collapse(converted, piece, &counts), converted) << "pieces of " << piece;
+        EXPECT_EQ(counts.lines, 0u);
+    }
+    const std::string longer = W + std::string(40, 'x') + c.line + CRLF;
+    EXPECT_EQ(collapse(longer + longer), longer + longer) << "behind 40 bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineLeftAlone,
+    testing::Values(
+        LineCase{"no_redraw", "plain \x1b[1mbold\x1b[0m\x1b[37m text\x1b[?25l", ""},
+        LineCase{"invalid_utf8", "bad \xff\rX", ""},
+        LineCase{"utf8_cut_short", "ab\xe8\xa7\rX", ""},
+        LineCase{"overlong_utf8", "\xc0\xaf\rX", ""},
+        LineCase{"c1_control", "ab\xc2\x85\rX", ""},
+        LineCase{"cursor_up", "ab\x1b[1A\rX", ""},
+        LineCase{"absolute_position", "ab\x1b[1;1HX\r", ""},
+        LineCase{"scroll_region", "\x1b[1;20rab\rX", ""},
+        LineCase{"erase_screen", "ab\x1b[J\rX", ""},
+        LineCase{"position_query", "\x1b[6nab\rX", ""},
+        LineCase{"save_and_restore", "\x1b" "7ab\x1b" "8\rX", ""},
+        LineCase{"insert_mode", "\x1b[4hab\rX", ""},
+        LineCase{"unknown_erase", "ab\x1b[3K\rX", ""},
+        LineCase{"column_with_two_values", "ab\x1b[1;2G\rX", ""},
+        LineCase{"private_column", "ab\x1b[?2G\rX", ""},
+        LineCase{"hyperlink", "\x1b]8;;http://a\x1b\\ab\rX", ""},
+        LineCase{"shift_out", "ab\x0e\rX", ""},
+        LineCase{"escape_cut_short", "ab\rX\x1b", ""},
+        LineCase{"combining_mark_at_column_0", "ab\r\xcc\x81", ""},
+        // "ma" after a reset would have to be followed by "rt" in the colours
+        // the line started with, which only a reset could bring back.
+        LineCase{"colours_not_in_order", "\x1b[1mbold start\x1b[0m\x1b[37m\r\x1b[35mma", ""},
+        LineCase{"too_wide", "\x1b[70000Cx\rX", ""}));
+
+TEST(Collapse, CountsALineTooWideToHold)
+{
+    CollapseCounts counts;
+    const std::string converted = W + "x\x1b[70000Cy\rX" + CRLF;
+    EXPECT_EQ(collapse(converted, 0, &counts), converted);
+    EXPECT_EQ(counts.too_wide, 1u);
+}
+
+// Lines of every kind in one log, fed in pieces of any size, collapse as
+// when fed whole, and keep the copy's promise.
+TEST(Collapse, PiecesOfAnySizeGiveTheSameBytes)
+{
+    std::string log;
+    for (const std::string& line :
+         {"abcdef\rxy   "s, "plain"s, "\x1b[33m50%\r\x1b[32m100%\x1b[0m\x1b[37m done"s,
+          "解凍x\x1b[2GZ"s, "bad \xff\rX"s, "hello world\x1b[5G\x1b[1K"s, ""s, "\r"s, "a\r\r"s}) {
+        log += W + line + CRLF;
+    }
+    const std::string whole = collapse(log);
+    expect_promise_kept(whole);
+    for (std::size_t piece = 1; piece < 12; ++piece) {
+        EXPECT_EQ(collapse(log, piece), whole) << "pieces of " << piece;
+    }
+}
+
+// What a line's cells show, its bytes applied at once or a byte at a time;
+// "-" when they cannot be collapsed.
+std::string cells_shown(const std::string& line, bool byte_by_byte)
+{
+    LineCells cells;
+    cells.clear();
+    bool applied = true;
+    if (byte_by_byte) {
+        for (std::size_t at = 0; at < line.size() && applied; ++at) {
+            applied = cells.apply(line.data() + at, 1);
+        }
+    } else {
+        applied = cells.apply(line.data(), line.size());
+    }
+    std::string out;
+    return applied && cells.write(out) ? out : "-";
+}
+
+// Bytes applied at once are looked at segment by segment between their CRs,
+// and a redraw that a later one overwrites whole is not put in cells;
+// applied a byte at a time, every byte goes through the cells. Random
+// progress lines of every kind of redraw must show alike both ways.
+TEST(Collapse, SkippingOverwrittenRedrawsChangesNothing)
+{
+    // The first pieces make simple redraws of close widths, whose last
+    // cells a slip would leave wrong; the others every other kind.
+    const std::vector<std::string> pieces = {
+        "\r", "\r", "\r", "a", "bb", "cccc", "\x1b[32m", "\x1b[0m\x1b[37m", "\x1b[1;33m", "\x1b[m",
+        "\x1b[38;5;0m", "\x1b[K", "\x1b[1K", "\x1b[2K", "\b", "\t", "\x1b[5G", "\x1b[3C", "\x1b[2D",
+        "解", "e\xcc\x81", "\r\x1b[2C\xcc\x81", std::string(70, 'x'), "\x1b[" + std::string(70, '1') + "m"};
+    std::mt19937 random(31);
+    for (int line = 0; line < 400; ++line) {
+        std::string bytes = W;
+        const std::size_t size = 1100 + random() % 2000;
+        while (bytes.size() < size) {  // every other line, a piece in eight of any kind
+            const bool any = line % 2 == 1 && random() % 8 == 0;
+            bytes += pieces[random() % (any ? pieces.size() : 10)];
+        }
+        EXPECT_EQ(cells_shown(bytes, false), cells_shown(bytes, true)) << "line " << line;
+    }
+}
+
+// A line that goes through more colours than are kept at once forgets
+// those no cell shows any more, and still writes each cell's own.
+TEST(Collapse, ManyColoursKeepEachCellsOwn)
+{
+    const std::string first = "\x1b[0m\x1b[37m\x1b[35m";
+    std::string line = first + "zz";
+    std::string last;
+    for (int step = 0; step < 6000; ++step) {  // each redraw moves back: none is skipped
+        last = "\x1b[0m\x1b[37m\x1b[38;2;0;" + std::to_string(step / 256) + ";" +
+               std::to_string(step % 256) + "m";
+        line += "\r" + last + "a\x1b[1D";
+    }
+    EXPECT_EQ(collapse(W + line + CRLF), W + last + "a" + first + "z" + last + CRLF);
+}
+
+// A progress line longer than the bytes a line may hold keeps only its
+// cells; when it then meets a sequence it cannot place, what the cells show
+// is written with the cursor put back, and the rest of the line follows as
+// it came.
+TEST(Collapse, ALineLongerThanItsBytesKeepsOnlyItsCells)
+{
+    std::string line;
+    for (int step = 0; line.size() < 6 * 1024 * 1024; ++step) {
+        line += "\rprogress " + std::to_string(step % 100000);
+    }
+    const std::string last = line.substr(line.rfind('\r') + 1);
+    for (std::size_t piece : {std::size_t{65536}, std::size_t{100003}}) {
+        CollapseCounts counts;
+        EXPECT_EQ(collapse(W + line + CRLF, piece, &counts), W + last + CRLF);
+        EXPECT_EQ(counts.lines, 1u);
+        const std::string tail = "\x1b[1Aup";
+        EXPECT_EQ(collapse(W + line + tail + CRLF, piece),
+                  W + last + "\r\x1b[" + std::to_string(last.size()) + "C" + tail + CRLF);
+    }
+}
+
+// The conversion with the option: the insertions first, then the collapse;
+// a log without redraws gives the default copy, and the trace is the same.
+TEST(Collapse, ConvertsAfterTheInsertions)
+{
+    ConvertOptions options;
+    options.collapse = true;
+    ConvertReport report;
+    trace_recorder::reset(true);
+    const std::string copy =
+        test_files::convert_bytes("\x1b[31m10%\r20%\x1b[0m ok\r\nplain\x1b[0mline\n", options, &report);
+    const std::vector<std::string> trace = trace_recorder::strings();
+    EXPECT_EQ(copy, W + "\x1b[31m20%\x1b[0m\x1b[37m ok" + CRLF + W + "plain\x1b[0m\x1b[37mline" +
+                        CRLF + W + CRLF);
+    EXPECT_EQ(report.collapsed_lines, 1u);
+    EXPECT_EQ(report.whites_added, 2u);
+    trace_recorder::reset(true);
+    test_files::convert_bytes("\x1b[31m10%\r20%\x1b[0m ok\r\nplain\x1b[0mline\n", ConvertOptions{});
+    EXPECT_EQ(trace, trace_recorder::strings());
+    std::string plain;
+    for (int n = 0; n < 20000; ++n) {
+        plain += "line " + std::to_string(n) + " \x1b[1;31mred\x1b[0m done\n";
+    }
+    trace_recorder::reset(false);
+    EXPECT_EQ(test_files::convert_bytes(plain, options), test_files::convert_bytes(plain));
+}
+
+// Through the conversion's frames, which are handed on as they are when
+// their lines redraw nothing: a long log with a redrawn line here and there
+// collapses as the collapse alone collapses its default copy.
+TEST(Collapse, ConvertsInFramesAsTheCollapseAlone)
+{
+    std::string log;
+    for (int n = 0; n < 40000; ++n) {
+        log += "line " + std::to_string(n) + " \x1b[1;31mred\x1b[0m done";
+        log += n % 9973 == 0 ? "\r\x1b[32m" + std::to_string(n) + "%\n" : "\n"s;
+    }
+    log += std::string(300000, 'x') + "\rlong line\n";
+    ConvertOptions options;
+    options.collapse = true;
+    options.push_before_read = false;  // as for a file: the output goes out a frame at a time
+    trace_recorder::reset(false);
+    EXPECT_EQ(test_files::convert_bytes(log, options), collapse(test_files::convert_bytes(log)));
+}
+
+}  // namespace
