@@ -1,5 +1,6 @@
 #include "collapse.h"
 
+#include "byte_vector.h"
 #include "recolor.h"
 
 #include <algorithm>
@@ -81,33 +82,13 @@ bool sgr_resets(std::string_view parameters)
     return false;
 }
 
-// Sixteen bytes compared at once, where the processor can: the compiler
-// makes each operation on a Vector one instruction there.
-constexpr std::size_t VECTOR = 16;
-using Vector = char __attribute__((vector_size(VECTOR)));
+using Vector = ByteVector;
 
 // (Taken by reference: a vector returned by value changes the calling
 // convention where the processor has no vector registers.)
 void load(Vector& bytes, const char* at)
 {
     std::memcpy(&bytes, at, VECTOR);
-}
-
-// A bit for each byte of the marked ones, the lowest for the first byte.
-unsigned bits_of(const Vector& marks)
-{
-#if defined(__SSE2__)
-    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
-#else
-    // Each marked byte is all ones: gather one bit of each (little-endian).
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, VECTOR);
-    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
-    constexpr std::uint64_t GATHER = 0x0102040810204080;
-    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
-    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
-    return low | high << 8;
-#endif
 }
 
 // How many bytes from `at` on are printable ASCII, which each fill one cell.
@@ -118,7 +99,7 @@ std::size_t printable_run(const char* at, const char* end)
         Vector bytes;
         load(bytes, run);
         // Signed bytes: those from 0x80 up are below 0x20 too.
-        const unsigned others = bits_of(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+        const unsigned others = marked_bits(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
         if (others != 0) {
             return static_cast<std::size_t>(run - at) + static_cast<unsigned>(__builtin_ctz(others));
         }
@@ -773,7 +754,7 @@ unsigned maybe_redraws(const char* at)
     const auto lone_cr = (bytes == '\r') & (after != '\n');
     const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
     const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
-    return bits_of(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+    return marked_bits(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,

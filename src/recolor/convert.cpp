@@ -1,6 +1,7 @@
 #include "recolor.h"
 
 #include "byte_buffer.h"
+#include "byte_vector.h"
 #include "chunk_reader.h"
 #include "collapse.h"
 #include "foreground_reset.h"
@@ -346,30 +347,14 @@ char* put_white(char* to)
     return to + WHITE_CODE.size();
 }
 
-// Sixteen bytes compared at once, where the processor can: the compiler
-// makes each operation on a Vector one instruction there.
-constexpr std::size_t VECTOR = 16;
-using Vector = char __attribute__((vector_size(VECTOR)));
-
 // A bit for each line feed or escape byte among the bytes, the lowest for
-// the first byte. Without the processor's instruction for it, the bits are
-// gathered with a multiplication (the processors built for are
-// little-endian).
+// the first byte.
+using Vector = ByteVector;
+
 unsigned vector_marks(const Vector& bytes)
 {
     const auto marks = (bytes == LINE_FEED) | (bytes == SGR_ESCAPE);
-#if defined(__SSE2__)
-    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<const Vector&>(marks)));
-#else
-    // Each marked byte is all ones: gather one bit of each.
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, VECTOR);
-    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
-    constexpr std::uint64_t GATHER = 0x0102040810204080;
-    const auto low = static_cast<unsigned>(((halves[0] & LOW_BITS) * GATHER) >> 56);
-    const auto high = static_cast<unsigned>(((halves[1] & LOW_BITS) * GATHER) >> 56);
-    return low | high << 8;
-#endif
+    return marked_bits(reinterpret_cast<const Vector&>(marks));
 }
 
 // Copies the STEP bytes at `at` to `to` and returns a bit for each line feed
