@@ -39,12 +39,17 @@ start() {
 # trace of dialogs and message boxes is taken out of the error output and
 # must be empty: even with no display to show it on, a message box the
 # program tries to open has its dialog template read, which Wine traces.
+# Wine's own errors are kept apart and shown in the test's output, so that
+# a run that fails inside Wine, before the program could say anything, says
+# why.
 window_lines='^[0-9a-f]*:trace:\(msgbox\|dialog\):'
+wine_errors='^[0-9a-f]*:err:'
 run() {
-  (cd "$dir" && WINEDEBUG=-all,trace+msgbox,trace+dialog timeout 60 "$WINE" "$exe" "$@" \
+  (cd "$dir" && WINEDEBUG=-all,err+all,trace+msgbox,trace+dialog timeout 60 "$WINE" "$exe" "$@" \
     <"${input:-/dev/null}" >"$dir.out" 2>"$dir.wine-err")
   status=$?
-  grep -v "$window_lines" "$dir.wine-err" >"$dir.err"
+  grep -v -e "$window_lines" -e "$wine_errors" "$dir.wine-err" >"$dir.err"
+  grep "$wine_errors" "$dir.wine-err" | sed "s/^/$current: wine: /" | head -n 20
   ! grep -q "$window_lines" "$dir.wine-err" ||
     fail "a window or message box came up: $(grep "$window_lines" "$dir.wine-err" | head -n 2)"
   [ "$status" -ne 124 ] || fail "the program hung"
