@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"wide_cut_in_half", "解凍x\x1b[2GZ", "\x1b[1CZ凍x"},
         LineCase{"wide_over_narrow", "abc\rか", "かc"},
         LineCase{"combining_mark_joins_its_cell", "xe\xcc\x81\rY", "Ye\xcc\x81"},
+        LineCase{"emoji_cut_in_half", "\xf0\x9f\x98\x80" "ab\rX", "X\x1b[1C" "ab"},
         LineCase{"colours_of_each_character", "\x1b[33m50%\r\x1b[32m100%\x1b[0m\x1b[37m done",
                  "\x1b[33m\x1b[32m100%\x1b[0m\x1b[37m done"},
         LineCase{"colours_left_at_the_end", "\x1b[31mab\rX\x1b[32m", "\x1b[31mXb\x1b[32m"},
@@ -144,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"shift_out", "ab\x0e\rX", ""},
         LineCase{"escape_cut_short", "ab\rX\x1b", ""},
         LineCase{"combining_mark_at_column_0", "ab\r\xcc\x81", ""},
+        // Characters whose width terminals disagree on: an emoji newer than
+        // many terminals' tables, half a flag, a heart asked to show as an
+        // emoji, a spacing vowel sign.
+        LineCase{"newer_emoji", "\xf0\x9f\xa5\xb2" "ab\rX", ""},
+        LineCase{"regional_indicator", "\xf0\x9f\x87\xaa\xf0\x9f\x87\xb8" "ab\rX", ""},
+        LineCase{"emoji_presentation", "\xe2\x9d\xa4\xef\xb8\x8f" "ab\rX", ""},
+        LineCase{"spacing_mark", "\xe0\xa4\x95\xe0\xa4\xbe\rX", ""},
         // "ma" after a reset would have to be followed by "rt" in the colours
         // the line started with, which only a reset could bring back.
         LineCase{"colours_not_in_order", "\x1b[1mbold start\x1b[0m\x1b[37m\r\x1b[35mma", ""},

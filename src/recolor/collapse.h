@@ -17,7 +17,8 @@
 #include <vector>
 
 // The columns a character takes in a terminal: 2 for wide ones, 0 for
-// combining marks and format characters, 1 otherwise; -1 for a control.
+// combining marks and format characters, 1 otherwise; -1 for a control, and
+// for a character whose width terminals are known to disagree on.
 int cell_width(char32_t code_point);
 
 // The terminal's cells of one line, as the line's bytes are applied to them
