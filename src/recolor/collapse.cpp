@@ -117,6 +117,61 @@ void append_number(std::string& out, std::size_t value)
 
 }  // namespace
 
+// Finds the bytes that are not printable ASCII, looking at BLOCK bytes at
+// a time and keeping what it saw, so that the short runs of characters
+// between sequences cost no new look.
+class LineCells::Specials {
+public:
+    Specials(const char* begin, const char* end) : block_(begin), end_(end) { look(); }
+
+    // The first byte from `at` on that is not printable ASCII, or the end.
+    const char* next(const char* at)
+    {
+        while (at < end_) {
+            if (at < block_ || at - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {
+                block_ = at;
+                look();
+            }
+            const std::uint64_t marks = marks_ >> (at - block_);
+            if (marks != 0) {
+                return std::min(at + __builtin_ctzll(marks), end_);
+            }
+            at = block_ + BLOCK;
+        }
+        return end_;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 64;
+
+    // Marks the bytes of the block, and those past the end as if they were
+    // not printable.
+    void look()
+    {
+        marks_ = 0;
+        if (end_ - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {
+            for (std::size_t part = 0; part < BLOCK; part += VECTOR) {
+                Vector bytes;
+                load(bytes, block_ + part);
+                // Signed bytes: those from 0x80 up are below 0x20 too.
+                const std::uint64_t others =
+                    marked_bits(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+                marks_ |= others << part;
+            }
+            return;
+        }
+        const auto size = static_cast<std::size_t>(end_ - block_);
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            const bool printable = i < size && block_[i] >= 0x20 && block_[i] < 0x7f;
+            marks_ |= static_cast<std::uint64_t>(printable ? 0 : 1) << i;
+        }
+    }
+
+    const char* block_;
+    const char* const end_;
+    std::uint64_t marks_ = 0;
+};
+
 void LineCells::clear()
 {
     cells_.clear();
@@ -162,12 +217,18 @@ bool LineCells::apply_piece(const char* bytes, std::size_t size)
     find_segments(bytes, size);
     std::size_t at = 0;
     for (const Segment& segment : segments_) {
-        if (segment.overwritten && !wide_written_) {
-            if (!apply_range(bytes, at, segment.begin) || !apply_colours(bytes, segment)) {
-                return false;
-            }
-            at = segment.end;
+        if (!segment.overwritten || wide_written_) {
+            continue;
         }
+        // The CR before the segment is applied with its colours, unless
+        // the bytes before it leave a sequence or character unfinished.
+        const std::size_t cr = segment.begin - 1;
+        if (!apply_range(bytes, at, cr) ||
+            (state_ != State::ground && !apply_range(bytes, cr, segment.begin)) ||
+            !apply_colours(bytes, segment)) {
+            return false;
+        }
+        at = segment.end;
     }
     return apply_range(bytes, at, size);
 }
@@ -181,13 +242,18 @@ void LineCells::find_segments(const char* bytes, std::size_t size)
     segments_.clear();
     const char* const end = bytes + size;
     const char* at = static_cast<const char*>(std::memchr(bytes, '\r', size));
-    while (at != nullptr && ++at < end) {
-        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, true, false};
-        at = read_segment(bytes, at, end, segment);
+    if (at == nullptr) {
+        return;
+    }
+    Specials specials(at, end);
+    while (++at < end) {
+        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, NONE, NONE, true, false};
+        at = read_segment(bytes, at, end, specials, segment);
         if (at == end) {
             break;  // the last segment may go on in the next bytes
         }
         segment.end = static_cast<std::size_t>(at - bytes);
+        segment.width = segment.end - segment.begin - segment.colours;
         segment.simple = segment.simple && segment.width <= MAX_CELLS;
         segments_.push_back(segment);
     }
@@ -203,23 +269,25 @@ void LineCells::find_segments(const char* bytes, std::size_t size)
 }
 
 // Reads a segment from `at` up to its CR, or to `end`, which it returns:
-// whether it holds only printable ASCII and whole SGR sequences, how many
-// characters it writes, where its last full reset stands and how long its
-// sequences are together.
+// whether it holds only printable ASCII and whole SGR sequences, where its
+// last full reset stands, how long its sequences are together, and where
+// the run of sequences with nothing between them that starts at that
+// reset ends. In such a segment, the bytes that are not in a sequence are
+// its characters.
 const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
-                                    Segment& segment)
+                                    Specials& specials, Segment& segment)
 {
-    while (at < end) {
-        const std::size_t run = printable_run(at, end);
-        segment.width += run;
-        at += run;
-        if (at == end || *at == '\r') {
+    while ((at = specials.next(at)) < end) {
+        if (*at == '\r') {
             return at;
         }
         const char* final_byte = at + 2;
+        bool fields = false;   // a ';' or ':' among the parameters
+        bool nonzero = false;  // a digit other than 0 among them
         if (*at == ESCAPE && end - at >= 3 && at[1] == '[') {
-            while (final_byte < end && *final_byte >= '0' && *final_byte <= ';') {
-                ++final_byte;
+            for (; final_byte < end && *final_byte >= '0' && *final_byte <= ';'; ++final_byte) {
+                fields = fields || *final_byte > '9';
+                nonzero = nonzero || (*final_byte > '0' && *final_byte <= '9');
             }
         }
         if (*at != ESCAPE || final_byte >= end || at[1] != '[' || *final_byte != 'm' ||
@@ -228,13 +296,22 @@ const char* LineCells::read_segment(const char* bytes, const char* at, const cha
             const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
             return cr == nullptr ? end : static_cast<const char*>(cr);
         }
-        if (sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})) {
-            segment.last_reset = static_cast<std::size_t>(at - bytes);
+        const std::size_t begin = static_cast<std::size_t>(at - bytes);
+        const std::size_t after = static_cast<std::size_t>(final_byte + 1 - bytes);
+        // A single field resets when it is all zeros or empty.
+        const bool resets = fields ? sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})
+                                   : !nonzero;
+        if (resets) {
+            segment.last_reset = begin;
+            segment.reset_run_end = after;
+        } else if (segment.reset_run_end == begin) {
+            segment.reset_run_end = after;
         }
-        segment.colours += static_cast<std::size_t>(final_byte + 1 - at);
+        segment.colours_end = after;
+        segment.colours += after - begin;
         at = final_byte + 1;
     }
-    return at;
+    return end;
 }
 
 // A segment whose characters a later one overwrites: the CR before it
@@ -246,6 +323,16 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
     cursor_ = 0;
     redrawn_ = true;
     const bool bounded = pen_.size() + segment.colours <= MAX_PEN;
+    if (segment.colours == 0) {
+        return true;
+    }
+    if (bounded && segment.last_reset != NONE && segment.reset_run_end == segment.colours_end) {
+        // The sequences from the last full reset on stand together.
+        pen_.assign(1, ABSOLUTE);
+        pen_.append(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
+        pen_known_ = false;
+        return true;
+    }
     const char* at = bytes + (bounded && segment.last_reset != NONE ? segment.last_reset : segment.begin);
     const char* const end = bytes + segment.end;
     for (const char* escape = at; (escape = static_cast<const char*>(
