@@ -115,6 +115,29 @@ void append_number(std::string& out, std::size_t value)
     out += std::to_string(value);
 }
 
+// The final byte of the SGR sequence at `at`, which ends before `end` and
+// is shorter than MAX_SEQUENCE, with a bit in `seen` for each kind of
+// parameter byte in it, from '0' on; null when no such sequence is there.
+const char* sgr_final_byte(const char* at, const char* end, unsigned& seen)
+{
+    if (end - at < 3 || at[0] != ESCAPE || at[1] != '[') {
+        return nullptr;
+    }
+    const char* final_byte = at + 2;
+    for (; final_byte < end; ++final_byte) {
+        const unsigned kind = static_cast<unsigned char>(*final_byte) - unsigned{'0'};
+        if (kind > unsigned{';' - '0'}) {
+            break;
+        }
+        seen |= 1u << kind;
+    }
+    if (final_byte >= end || *final_byte != 'm' ||
+        final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
+        return nullptr;
+    }
+    return final_byte;
+}
+
 }  // namespace
 
 // Finds the bytes that are not printable ASCII, looking at BLOCK bytes at
@@ -128,7 +151,7 @@ public:
     const char* next(const char* at)
     {
         while (at < end_) {
-            if (at < block_ || at - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {
+            if (at - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {  // `at` only moves on
                 block_ = at;
                 look();
             }
@@ -168,7 +191,7 @@ private:
     }
 
     const char* block_;
-    const char* const end_;
+    const char* end_;
     std::uint64_t marks_ = 0;
 };
 
@@ -277,41 +300,45 @@ void LineCells::find_segments(const char* bytes, std::size_t size)
 const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
                                     Specials& specials, Segment& segment)
 {
-    while ((at = specials.next(at)) < end) {
+    // Read into copies, which the compiler may keep in registers: it takes
+    // any byte read to maybe change what the references point at.
+    Specials marks = specials;
+    Segment read = segment;
+    const char* stop = end;
+    while ((at = marks.next(at)) < end) {
         if (*at == '\r') {
-            return at;
+            stop = at;
+            break;
         }
-        const char* final_byte = at + 2;
-        bool fields = false;   // a ';' or ':' among the parameters
-        bool nonzero = false;  // a digit other than 0 among them
-        if (*at == ESCAPE && end - at >= 3 && at[1] == '[') {
-            for (; final_byte < end && *final_byte >= '0' && *final_byte <= ';'; ++final_byte) {
-                fields = fields || *final_byte > '9';
-                nonzero = nonzero || (*final_byte > '0' && *final_byte <= '9');
-            }
-        }
-        if (*at != ESCAPE || final_byte >= end || at[1] != '[' || *final_byte != 'm' ||
-            final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
-            segment.simple = false;
+        unsigned seen = 0;  // a bit for each kind of parameter byte met, from '0' to ';'
+        const char* final_byte = sgr_final_byte(at, end, seen);
+        if (final_byte == nullptr) {
+            read.simple = false;
             const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
-            return cr == nullptr ? end : static_cast<const char*>(cr);
+            stop = cr == nullptr ? end : static_cast<const char*>(cr);
+            break;
         }
         const std::size_t begin = static_cast<std::size_t>(at - bytes);
         const std::size_t after = static_cast<std::size_t>(final_byte + 1 - bytes);
-        // A single field resets when it is all zeros or empty.
-        const bool resets = fields ? sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})
-                                   : !nonzero;
+        // A single field (no ':' or ';') resets when it has no digit but 0.
+        constexpr unsigned SEPARATORS = 3u << (':' - '0');
+        constexpr unsigned NONZERO = 0x3feu;
+        const bool resets = (seen & SEPARATORS) != 0
+                                ? sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})
+                                : (seen & NONZERO) == 0;
         if (resets) {
-            segment.last_reset = begin;
-            segment.reset_run_end = after;
-        } else if (segment.reset_run_end == begin) {
-            segment.reset_run_end = after;
+            read.last_reset = begin;
+            read.reset_run_end = after;
+        } else if (read.reset_run_end == begin) {
+            read.reset_run_end = after;
         }
-        segment.colours_end = after;
-        segment.colours += after - begin;
+        read.colours_end = after;
+        read.colours += after - begin;
         at = final_byte + 1;
     }
-    return end;
+    specials = marks;
+    segment = read;
+    return stop;
 }
 
 // A segment whose characters a later one overwrites: the CR before it
@@ -327,10 +354,14 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
         return true;
     }
     if (bounded && segment.last_reset != NONE && segment.reset_run_end == segment.colours_end) {
-        // The sequences from the last full reset on stand together.
-        pen_.assign(1, ABSOLUTE);
-        pen_.append(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
-        pen_known_ = false;
+        // The sequences from the last full reset on stand together; a
+        // progress display often repeats them, leaving the pen as it was.
+        const std::string_view tail(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
+        if (pen_.size() != tail.size() + 1 || pen_[0] != ABSOLUTE || pen_.compare(1, tail.size(), tail) != 0) {
+            pen_.assign(1, ABSOLUTE);
+            pen_ += tail;
+            pen_known_ = false;
+        }
         return true;
     }
     const char* at = bytes + (bounded && segment.last_reset != NONE ? segment.last_reset : segment.begin);
