@@ -259,7 +259,10 @@ bool LineCells::apply_piece(const char* bytes, std::size_t size)
 // Notes the segments of `bytes` that follow a CR and hold only printable
 // ASCII and SGR sequences, each with its width and its colours, and marks
 // those that a later one, with only such segments between, overwrites
-// whole: their characters need not be put in cells.
+// whole: their characters need not be put in cells. Of each sequence is
+// noted whether it resets fully, and the run of sequences with nothing
+// between them that starts at the segment's last reset; in such a segment,
+// the bytes that are not in a sequence are its characters.
 void LineCells::find_segments(const char* bytes, std::size_t size)
 {
     segments_.clear();
@@ -269,57 +272,26 @@ void LineCells::find_segments(const char* bytes, std::size_t size)
         return;
     }
     Specials specials(at, end);
-    while (++at < end) {
-        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, NONE, NONE, true, false};
-        at = read_segment(bytes, at, end, specials, segment);
-        if (at == end) {
-            break;  // the last segment may go on in the next bytes
-        }
-        segment.end = static_cast<std::size_t>(at - bytes);
-        segment.width = segment.end - segment.begin - segment.colours;
-        segment.simple = segment.simple && segment.width <= MAX_CELLS;
-        segments_.push_back(segment);
-    }
-    std::size_t widest_after = 0;  // of the simple segments after this one, up to one that is not
-    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
-        if (!segment->simple) {
-            widest_after = 0;
+    Segment segment = segment_after(bytes, at);
+    while ((at = specials.next(at + 1)) < end) {
+        if (*at == '\r') {
+            end_segment(segment, static_cast<std::size_t>(at - bytes));
+            segment = segment_after(bytes, at);
             continue;
         }
-        segment->overwritten = segment->width <= widest_after;
-        widest_after = std::max(widest_after, segment->width);
-    }
-}
-
-// Reads a segment from `at` up to its CR, or to `end`, which it returns:
-// whether it holds only printable ASCII and whole SGR sequences, where its
-// last full reset stands, how long its sequences are together, and where
-// the run of sequences with nothing between them that starts at that
-// reset ends. In such a segment, the bytes that are not in a sequence are
-// its characters.
-const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
-                                    Specials& specials, Segment& segment)
-{
-    // Read into copies, which the compiler may keep in registers: it takes
-    // any byte read to maybe change what the references point at.
-    Specials marks = specials;
-    Segment read = segment;
-    const char* stop = end;
-    while ((at = marks.next(at)) < end) {
-        if (*at == '\r') {
-            stop = at;
-            break;
-        }
-        unsigned seen = 0;  // a bit for each kind of parameter byte met, from '0' to ';'
+        unsigned seen = 0;
         const char* final_byte = sgr_final_byte(at, end, seen);
         if (final_byte == nullptr) {
-            read.simple = false;
-            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
-            stop = cr == nullptr ? end : static_cast<const char*>(cr);
-            break;
+            segment.simple = false;
+            at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+            if (at == nullptr) {
+                break;
+            }
+            --at;  // the CR is read next
+            continue;
         }
-        const std::size_t begin = static_cast<std::size_t>(at - bytes);
-        const std::size_t after = static_cast<std::size_t>(final_byte + 1 - bytes);
+        const auto begin = static_cast<std::size_t>(at - bytes);
+        const auto after = static_cast<std::size_t>(final_byte + 1 - bytes);
         // A single field (no ':' or ';') resets when it has no digit but 0.
         constexpr unsigned SEPARATORS = 3u << (':' - '0');
         constexpr unsigned NONZERO = 0x3feu;
@@ -327,18 +299,47 @@ const char* LineCells::read_segment(const char* bytes, const char* at, const cha
                                 ? sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})
                                 : (seen & NONZERO) == 0;
         if (resets) {
-            read.last_reset = begin;
-            read.reset_run_end = after;
-        } else if (read.reset_run_end == begin) {
-            read.reset_run_end = after;
+            segment.last_reset = begin;
+            segment.reset_run_end = after;
+        } else if (segment.reset_run_end == begin) {
+            segment.reset_run_end = after;
         }
-        read.colours_end = after;
-        read.colours += after - begin;
-        at = final_byte + 1;
+        segment.colours_end = after;
+        segment.colours += after - begin;
+        at = final_byte;
     }
-    specials = marks;
-    segment = read;
-    return stop;
+    // The last segment is left out: it may go on in the next bytes.
+    std::size_t widest_after = 0;  // of the simple segments after this one, up to one that is not
+    for (auto later = segments_.rbegin(); later != segments_.rend(); ++later) {
+        if (!later->simple) {
+            widest_after = 0;
+            continue;
+        }
+        later->overwritten = later->width <= widest_after;
+        widest_after = std::max(widest_after, later->width);
+    }
+}
+
+LineCells::Segment LineCells::segment_after(const char* bytes, const char* cr)
+{
+    return Segment{static_cast<std::size_t>(cr + 1 - bytes), 0, 0, NONE, 0, NONE, NONE, true, false};
+}
+
+// Notes the segment read up to `end`. Its fields are copied one by one:
+// copied whole, the compiler reads the fields just written in pairs, which
+// the processor cannot take from its stores, and waits for them.
+void LineCells::end_segment(const Segment& segment, std::size_t end)
+{
+    Segment& noted = segments_.emplace_back();
+    noted.begin = segment.begin;
+    noted.end = end;
+    noted.width = end - segment.begin - segment.colours;
+    noted.last_reset = segment.last_reset;
+    noted.colours = segment.colours;
+    noted.colours_end = segment.colours_end;
+    noted.reset_run_end = segment.reset_run_end;
+    noted.simple = segment.simple && noted.width <= MAX_CELLS;
+    noted.overwritten = false;
 }
 
 // A segment whose characters a later one overwrites: the CR before it

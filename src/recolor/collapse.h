@@ -90,8 +90,8 @@ private:
     bool apply_range(const char* bytes, std::size_t at, std::size_t size);
     void find_segments(const char* bytes, std::size_t size);
     class Specials;
-    static const char* read_segment(const char* bytes, const char* at, const char* end,
-                                    Specials& specials, Segment& segment);
+    static Segment segment_after(const char* bytes, const char* cr);
+    void end_segment(const Segment& segment, std::size_t end);
     bool apply_colours(const char* bytes, const Segment& segment);
     bool ground_byte(unsigned char byte, std::size_t at);
     bool escape_byte(unsigned char byte, std::size_t at);
