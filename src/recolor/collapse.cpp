@@ -83,6 +83,7 @@ bool sgr_resets(std::string_view parameters)
 }
 
 using Vector = ByteVector;
+using UnsignedVector = unsigned char __attribute__((vector_size(VECTOR)));
 
 // (Taken by reference: a vector returned by value changes the calling
 // convention where the processor has no vector registers.)
@@ -858,22 +859,22 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
-// A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
-// line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
-// which may end a sequence that erases or moves the cursor. The byte before
-// `at` and the one after the sixteen are read too.
+// A bit for each of the sixteen bytes at `at` that may redraw: a CR, a BS,
+// and a byte from C to K (K, G, C or D end a sequence that erases or moves
+// the cursor) behind a digit, ':', ';' or '['. The byte before `at` is read
+// too. Each mark is checked on its own: the CR of every line end is one,
+// which costs less than looking at the byte after each CR here.
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
     Vector before;
-    Vector after;
     load(bytes, at);
     load(before, at - 1);
-    load(after, at + 1);
-    const auto lone_cr = (bytes == '\r') & (after != '\n');
-    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
-    const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
-    return marked_bits(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes - 'C') <= 'K' - 'C';
+    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before - '0') <= ';' - '0') |
+                           reinterpret_cast<Vector>(before == '[');
+    const auto controls = (bytes == '\r') | (bytes == '\b');
+    return marked_bits(reinterpret_cast<Vector>(controls | (reinterpret_cast<Vector>(final_byte) & parameter)));
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
@@ -909,7 +910,18 @@ std::size_t plain_lines(std::string_view bytes)
     if (at < end && redraws_at(begin, at, end)) {
         redraw = at;
     }
-    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+    // Thirty-two bytes at a time, then sixteen.
+    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
+        const std::uint32_t pair = maybe_redraws(at) | std::uint32_t{maybe_redraws(at + VECTOR)} << VECTOR;
+        for (std::uint32_t marks = pair; marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                redraw = mark;
+                break;
+            }
+        }
+    }
+    for (; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
         for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
             const char* mark = at + __builtin_ctz(marks);
             if (redraws_at(begin, mark, end)) {
