@@ -92,15 +92,22 @@ void load(Vector& bytes, const char* at)
     std::memcpy(&bytes, at, VECTOR);
 }
 
+// A bit for each of the sixteen bytes at `at` that is not printable ASCII.
+// One added, those bytes, and only they, are below 0x21 as signed bytes:
+// the controls, DEL and those from 0x80 up.
+unsigned not_printable(const char* at)
+{
+    Vector bytes;
+    load(bytes, at);
+    return marked_bits(reinterpret_cast<Vector>((bytes + 1) < 0x21));
+}
+
 // How many bytes from `at` on are printable ASCII, which each fill one cell.
 std::size_t printable_run(const char* at, const char* end)
 {
     const char* run = at;
     for (; end - run >= static_cast<std::ptrdiff_t>(VECTOR); run += VECTOR) {
-        Vector bytes;
-        load(bytes, run);
-        // Signed bytes: those from 0x80 up are below 0x20 too.
-        const unsigned others = marked_bits(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+        const unsigned others = not_printable(run);
         if (others != 0) {
             return static_cast<std::size_t>(run - at) + static_cast<unsigned>(__builtin_ctz(others));
         }
@@ -123,6 +130,19 @@ const char* sgr_final_byte(const char* at, const char* end, unsigned& seen)
 {
     if (end - at < 3 || at[0] != ESCAPE || at[1] != '[') {
         return nullptr;
+    }
+    // Most are one number of one or two digits.
+    const unsigned first = static_cast<unsigned char>(at[2]) - unsigned{'0'};
+    if (end - at >= 5 && first <= 9) {
+        const unsigned second = static_cast<unsigned char>(at[3]) - unsigned{'0'};
+        if (at[3] == 'm') {
+            seen = 1u << first;
+            return at + 3;
+        }
+        if (second <= 9 && at[4] == 'm') {
+            seen = 1u << first | 1u << second;
+            return at + 4;
+        }
     }
     const char* final_byte = at + 2;
     for (; final_byte < end; ++final_byte) {
@@ -148,7 +168,8 @@ class LineCells::Specials {
 public:
     Specials(const char* begin, const char* end) : block_(begin), end_(end) { look(); }
 
-    // The first byte from `at` on that is not printable ASCII, or the end.
+    // The first byte from `at` on that is not printable ASCII, or the end
+    // (the bytes past it are marked).
     const char* next(const char* at)
     {
         while (at < end_) {
@@ -158,7 +179,7 @@ public:
             }
             const std::uint64_t marks = marks_ >> (at - block_);
             if (marks != 0) {
-                return std::min(at + __builtin_ctzll(marks), end_);
+                return at + __builtin_ctzll(marks);
             }
             at = block_ + BLOCK;
         }
@@ -175,12 +196,7 @@ private:
         marks_ = 0;
         if (end_ - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {
             for (std::size_t part = 0; part < BLOCK; part += VECTOR) {
-                Vector bytes;
-                load(bytes, block_ + part);
-                // Signed bytes: those from 0x80 up are below 0x20 too.
-                const std::uint64_t others =
-                    marked_bits(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
-                marks_ |= others << part;
+                marks_ |= std::uint64_t{not_printable(block_ + part)} << part;
             }
             return;
         }
