@@ -263,7 +263,7 @@ bool LineCells::apply_piece(const char* bytes, std::size_t size)
         // The CR before the segment is applied with its colours, unless
         // the bytes before it leave a sequence or character unfinished.
         const std::size_t cr = segment.begin - 1;
-        if (!apply_range(bytes, at, cr) ||
+        if ((at < cr && !apply_range(bytes, at, cr)) ||
             (state_ != State::ground && !apply_range(bytes, cr, segment.begin)) ||
             !apply_colours(bytes, segment)) {
             return false;
@@ -375,7 +375,8 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
         // The sequences from the last full reset on stand together; a
         // progress display often repeats them, leaving the pen as it was.
         const std::string_view tail(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
-        if (pen_.size() != tail.size() + 1 || pen_[0] != ABSOLUTE || pen_.compare(1, tail.size(), tail) != 0) {
+        if (pen_.size() != tail.size() + 1 || pen_[0] != ABSOLUTE ||
+            std::memcmp(pen_.data() + 1, tail.data(), tail.size()) != 0) {
             pen_.assign(1, ABSOLUTE);
             pen_ += tail;
             pen_known_ = false;
@@ -875,21 +876,24 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
-// A bit for each of the sixteen bytes at `at` that may redraw: a CR, a BS,
-// and a byte from C to K (K, G, C or D end a sequence that erases or moves
-// the cursor) behind a digit, ':', ';' or '['. The byte before `at` is read
-// too. Each mark is checked on its own: the CR of every line end is one,
-// which costs less than looking at the byte after each CR here.
+// A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
+// line feed follows, a BS, and a byte from C to K (K, G, C or D end a
+// sequence that erases or moves the cursor) behind a digit, ':', ';' or
+// '['. The byte before `at` and the one after the sixteen are read too.
+// The CR of a line end is left out here: marked, it would cost a look and
+// a missed branch for every line.
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
     Vector before;
+    Vector after;
     load(bytes, at);
     load(before, at - 1);
+    load(after, at + 1);
     const auto final_byte = reinterpret_cast<UnsignedVector>(bytes - 'C') <= 'K' - 'C';
     const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before - '0') <= ';' - '0') |
                            reinterpret_cast<Vector>(before == '[');
-    const auto controls = (bytes == '\r') | (bytes == '\b');
+    const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
     return marked_bits(reinterpret_cast<Vector>(controls | (reinterpret_cast<Vector>(final_byte) & parameter)));
 }
 
@@ -914,43 +918,46 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
 }
 
+// The first byte from `begin` to `end` that redraws, or `end`.
+const char* first_redraw(const char* begin, const char* end)
+{
+    const char* at = begin;
+    if (at < end && redraws_at(begin, at, end)) {
+        return at;
+    }
+    // Thirty-two bytes at a time, then sixteen.
+    for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
+        const std::uint32_t pair = maybe_redraws(at) | std::uint32_t{maybe_redraws(at + VECTOR)} << VECTOR;
+        for (std::uint32_t marks = pair; marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                return mark;
+            }
+        }
+    }
+    for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                return mark;
+            }
+        }
+    }
+    for (; at < end; ++at) {
+        if (redraws_at(begin, at, end)) {
+            return at;
+        }
+    }
+    return end;
+}
+
 // How many bytes at the start of `bytes` are whole lines that nothing
 // redraws: those are written as they came without being held. The bytes
 // start a line.
 std::size_t plain_lines(std::string_view bytes)
 {
     const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const char* at = begin;
-    const char* redraw = end;
-    if (at < end && redraws_at(begin, at, end)) {
-        redraw = at;
-    }
-    // Thirty-two bytes at a time, then sixteen.
-    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
-        const std::uint32_t pair = maybe_redraws(at) | std::uint32_t{maybe_redraws(at + VECTOR)} << VECTOR;
-        for (std::uint32_t marks = pair; marks != 0; marks &= marks - 1) {
-            const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
-                redraw = mark;
-                break;
-            }
-        }
-    }
-    for (; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
-        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
-            const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
-                redraw = mark;
-                break;
-            }
-        }
-    }
-    for (; redraw == end && at < end; ++at) {
-        if (redraws_at(begin, at, end)) {
-            redraw = at;
-        }
-    }
+    const char* const redraw = first_redraw(begin, begin + bytes.size());
     // Up to the last line feed before the redraw: the line it is on is not plain.
     const std::size_t before = static_cast<std::size_t>(redraw - begin);
     const std::size_t lf = before == 0 ? std::string_view::npos : bytes.rfind('\n', before - 1);
