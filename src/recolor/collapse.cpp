@@ -93,13 +93,15 @@ void load(Vector& bytes, const char* at)
 }
 
 // A bit for each of the sixteen bytes at `at` that is not printable ASCII.
-// One added, those bytes, and only they, are below 0x21 as signed bytes:
-// the controls, DEL and those from 0x80 up.
+// One added (unsigned, so that 0xff wraps to 0), those bytes, and only
+// they, are below 0x21 as signed bytes: the controls, DEL and those from
+// 0x80 up.
 unsigned not_printable(const char* at)
 {
     Vector bytes;
     load(bytes, at);
-    return marked_bits(reinterpret_cast<Vector>((bytes + 1) < 0x21));
+    const auto next = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(bytes) + 1);
+    return marked_bits(reinterpret_cast<Vector>(next < 0x21));
 }
 
 // How many bytes from `at` on are printable ASCII, which each fill one cell.
@@ -890,8 +892,9 @@ unsigned maybe_redraws(const char* at)
     load(bytes, at);
     load(before, at - 1);
     load(after, at + 1);
-    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes - 'C') <= 'K' - 'C';
-    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before - '0') <= ';' - '0') |
+    // Each range is looked at as one unsigned comparison.
+    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - '0' <= ';' - '0') |
                            reinterpret_cast<Vector>(before == '[');
     const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
     return marked_bits(reinterpret_cast<Vector>(controls | (reinterpret_cast<Vector>(final_byte) & parameter)));
