@@ -921,22 +921,15 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
 }
 
-// The first byte from `begin` to `end` that redraws, or `end`.
-const char* first_redraw(const char* begin, const char* end)
+// The first byte from `at` to `end` that redraws, or `end`; `begin`, where
+// the bytes start, is the first byte that may be read before `at`.
+const char* first_redraw_from(const char* begin, const char* at, const char* end)
 {
-    const char* at = begin;
-    if (at < end && redraws_at(begin, at, end)) {
-        return at;
-    }
-    // Thirty-two bytes at a time, then sixteen.
-    for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
-        const std::uint32_t pair = maybe_redraws(at) | std::uint32_t{maybe_redraws(at + VECTOR)} << VECTOR;
-        for (std::uint32_t marks = pair; marks != 0; marks &= marks - 1) {
-            const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
-                return mark;
-            }
+    if (at == begin) {
+        if (at < end && redraws_at(begin, at, end)) {
+            return at;
         }
+        ++at;
     }
     for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
         for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
@@ -952,6 +945,61 @@ const char* first_redraw(const char* begin, const char* end)
         }
     }
     return end;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Vectors of thirty-two bytes, where the processor has them (AVX2): the
+// scan for redraws then looks at twice as many bytes for each operation.
+#define WIDE_VECTORS 1
+using WideVector = char __attribute__((vector_size(2 * VECTOR)));
+using UnsignedWideVector = unsigned char __attribute__((vector_size(2 * VECTOR)));
+
+// maybe_redraws() for the thirty-two bytes at `at`.
+__attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
+{
+    WideVector bytes;
+    WideVector before;
+    WideVector after;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::memcpy(&before, at - 1, sizeof before);
+    std::memcpy(&after, at + 1, sizeof after);
+    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto parameter =
+        reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - '0' <= ';' - '0') |
+        reinterpret_cast<WideVector>(before == '[');
+    const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
+    const auto marks = controls | (reinterpret_cast<WideVector>(final_byte) & parameter);
+    return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
+}
+
+__attribute__((target("avx2"))) const char* first_redraw_wide(const char* begin, const char* end)
+{
+    const char* at = begin;
+    if (at < end && redraws_at(begin, at, end)) {
+        return at;
+    }
+    for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
+        for (std::uint32_t marks = maybe_redraws_wide(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                return mark;
+            }
+        }
+    }
+    return first_redraw_from(begin, std::min(at, end), end);
+}
+#endif
+
+// The first byte from `begin` to `end` that redraws, or `end`.
+const char* first_redraw(const char* begin, const char* end)
+{
+#ifdef WIDE_VECTORS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        return first_redraw_wide(begin, end);
+    }
+#endif
+    return first_redraw_from(begin, begin, end);
 }
 
 // How many bytes at the start of `bytes` are whole lines that nothing
