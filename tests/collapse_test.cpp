@@ -165,6 +165,23 @@ TEST(Collapse, CountsALineTooWideToHold)
     EXPECT_EQ(counts.too_wide, 1u);
 }
 
+// Whole lines are looked at for redraws many bytes at a time: behind a
+// plain line of any length, a redraw of each kind is found at every place
+// among the bytes looked at together, and its line is collapsed.
+TEST(Collapse, FindsARedrawAtEveryPlaceOfTheBytesLookedAtTogether)
+{
+    for (const std::string redraw : {"\r", "\b", "\x1b[K", "\x1b[3G", "\x1b[C", "\x1b[2D", "\x1b[1K"}) {
+        const std::string line = W + "abc" + redraw + "X" + CRLF;
+        const std::string alone = collapse(line);
+        ASSERT_NE(alone, line) << testing::PrintToString(redraw);
+        for (std::size_t length = 0; length < 100; ++length) {
+            const std::string plain = W + std::string(length, 'p') + CRLF;
+            EXPECT_EQ(collapse(plain + line), plain + alone)
+                << testing::PrintToString(redraw) << " behind " << length << " bytes";
+        }
+    }
+}
+
 // Lines of every kind in one log, fed in pieces of any size, collapse as
 // when fed whole, and keep the copy's promise.
 TEST(Collapse, PiecesOfAnySizeGiveTheSameBytes)

@@ -83,6 +83,7 @@ bool sgr_resets(std::string_view parameters)
 }
 
 using Vector = ByteVector;
+using UnsignedVector = unsigned char __attribute__((vector_size(VECTOR)));
 
 // (Taken by reference: a vector returned by value changes the calling
 // convention where the processor has no vector registers.)
@@ -91,15 +92,24 @@ void load(Vector& bytes, const char* at)
     std::memcpy(&bytes, at, VECTOR);
 }
 
+// A bit for each of the sixteen bytes at `at` that is not printable ASCII.
+// One added (unsigned, so that 0xff wraps to 0), those bytes, and only
+// they, are below 0x21 as signed bytes: the controls, DEL and those from
+// 0x80 up.
+unsigned not_printable(const char* at)
+{
+    Vector bytes;
+    load(bytes, at);
+    const auto next = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(bytes) + 1);
+    return marked_bits(reinterpret_cast<Vector>(next < 0x21));
+}
+
 // How many bytes from `at` on are printable ASCII, which each fill one cell.
 std::size_t printable_run(const char* at, const char* end)
 {
     const char* run = at;
     for (; end - run >= static_cast<std::ptrdiff_t>(VECTOR); run += VECTOR) {
-        Vector bytes;
-        load(bytes, run);
-        // Signed bytes: those from 0x80 up are below 0x20 too.
-        const unsigned others = marked_bits(reinterpret_cast<Vector>((bytes < 0x20) | (bytes == 0x7f)));
+        const unsigned others = not_printable(run);
         if (others != 0) {
             return static_cast<std::size_t>(run - at) + static_cast<unsigned>(__builtin_ctz(others));
         }
@@ -115,7 +125,94 @@ void append_number(std::string& out, std::size_t value)
     out += std::to_string(value);
 }
 
+// The final byte of the SGR sequence at `at`, which ends before `end` and
+// is shorter than MAX_SEQUENCE, with a bit in `seen` for each kind of
+// parameter byte in it, from '0' on; null when no such sequence is there.
+const char* sgr_final_byte(const char* at, const char* end, unsigned& seen)
+{
+    if (end - at < 3 || at[0] != ESCAPE || at[1] != '[') {
+        return nullptr;
+    }
+    // Most are one number of one or two digits.
+    const unsigned first = static_cast<unsigned char>(at[2]) - unsigned{'0'};
+    if (end - at >= 5 && first <= 9) {
+        const unsigned second = static_cast<unsigned char>(at[3]) - unsigned{'0'};
+        if (at[3] == 'm') {
+            seen = 1u << first;
+            return at + 3;
+        }
+        if (second <= 9 && at[4] == 'm') {
+            seen = 1u << first | 1u << second;
+            return at + 4;
+        }
+    }
+    const char* final_byte = at + 2;
+    for (; final_byte < end; ++final_byte) {
+        const unsigned kind = static_cast<unsigned char>(*final_byte) - unsigned{'0'};
+        if (kind > unsigned{';' - '0'}) {
+            break;
+        }
+        seen |= 1u << kind;
+    }
+    if (final_byte >= end || *final_byte != 'm' ||
+        final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
+        return nullptr;
+    }
+    return final_byte;
+}
+
 }  // namespace
+
+// Finds the bytes that are not printable ASCII, looking at BLOCK bytes at
+// a time and keeping what it saw, so that the short runs of characters
+// between sequences cost no new look.
+class LineCells::Specials {
+public:
+    Specials(const char* begin, const char* end) : block_(begin), end_(end) { look(); }
+
+    // The first byte from `at` on that is not printable ASCII, or the end
+    // (the bytes past it are marked).
+    const char* next(const char* at)
+    {
+        while (at < end_) {
+            if (at - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {  // `at` only moves on
+                block_ = at;
+                look();
+            }
+            const std::uint64_t marks = marks_ >> (at - block_);
+            if (marks != 0) {
+                return at + __builtin_ctzll(marks);
+            }
+            at = block_ + BLOCK;
+        }
+        return end_;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 64;
+
+    // Marks the bytes of the block, and those past the end as if they were
+    // not printable.
+    void look()
+    {
+        marks_ = 0;
+        if (end_ - block_ >= static_cast<std::ptrdiff_t>(BLOCK)) {
+            for (std::size_t part = 0; part < BLOCK; part += VECTOR) {
+                marks_ |= std::uint64_t{not_printable(block_ + part)} << part;
+            }
+            return;
+        }
+        const auto size = static_cast<std::size_t>(end_ - block_);
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            const bool printable = i < size && block_[i] >= 0x20 && block_[i] < 0x7f;
+            marks_ |= static_cast<std::uint64_t>(printable ? 0 : 1) << i;
+        }
+    }
+
+    const char* block_;
+    const char* end_;
+    std::uint64_t marks_ = 0;
+};
 
 void LineCells::clear()
 {
@@ -162,12 +259,18 @@ bool LineCells::apply_piece(const char* bytes, std::size_t size)
     find_segments(bytes, size);
     std::size_t at = 0;
     for (const Segment& segment : segments_) {
-        if (segment.overwritten && !wide_written_) {
-            if (!apply_range(bytes, at, segment.begin) || !apply_colours(bytes, segment)) {
-                return false;
-            }
-            at = segment.end;
+        if (!segment.overwritten || wide_written_) {
+            continue;
         }
+        // The CR before the segment is applied with its colours, unless
+        // the bytes before it leave a sequence or character unfinished.
+        const std::size_t cr = segment.begin - 1;
+        if ((at < cr && !apply_range(bytes, at, cr)) ||
+            (state_ != State::ground && !apply_range(bytes, cr, segment.begin)) ||
+            !apply_colours(bytes, segment)) {
+            return false;
+        }
+        at = segment.end;
     }
     return apply_range(bytes, at, size);
 }
@@ -175,66 +278,87 @@ bool LineCells::apply_piece(const char* bytes, std::size_t size)
 // Notes the segments of `bytes` that follow a CR and hold only printable
 // ASCII and SGR sequences, each with its width and its colours, and marks
 // those that a later one, with only such segments between, overwrites
-// whole: their characters need not be put in cells.
+// whole: their characters need not be put in cells. Of each sequence is
+// noted whether it resets fully, and the run of sequences with nothing
+// between them that starts at the segment's last reset; in such a segment,
+// the bytes that are not in a sequence are its characters.
 void LineCells::find_segments(const char* bytes, std::size_t size)
 {
     segments_.clear();
     const char* const end = bytes + size;
     const char* at = static_cast<const char*>(std::memchr(bytes, '\r', size));
-    while (at != nullptr && ++at < end) {
-        Segment segment{static_cast<std::size_t>(at - bytes), 0, 0, NONE, 0, true, false};
-        at = read_segment(bytes, at, end, segment);
-        if (at == end) {
-            break;  // the last segment may go on in the next bytes
-        }
-        segment.end = static_cast<std::size_t>(at - bytes);
-        segment.simple = segment.simple && segment.width <= MAX_CELLS;
-        segments_.push_back(segment);
+    if (at == nullptr) {
+        return;
     }
+    Specials specials(at, end);
+    Segment segment = segment_after(bytes, at);
+    while ((at = specials.next(at + 1)) < end) {
+        if (*at == '\r') {
+            end_segment(segment, static_cast<std::size_t>(at - bytes));
+            segment = segment_after(bytes, at);
+            continue;
+        }
+        unsigned seen = 0;
+        const char* final_byte = sgr_final_byte(at, end, seen);
+        if (final_byte == nullptr) {
+            segment.simple = false;
+            at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+            if (at == nullptr) {
+                break;
+            }
+            --at;  // the CR is read next
+            continue;
+        }
+        const auto begin = static_cast<std::size_t>(at - bytes);
+        const auto after = static_cast<std::size_t>(final_byte + 1 - bytes);
+        // A single field (no ':' or ';') resets when it has no digit but 0.
+        constexpr unsigned SEPARATORS = 3u << (':' - '0');
+        constexpr unsigned NONZERO = 0x3feu;
+        const bool resets = (seen & SEPARATORS) != 0
+                                ? sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})
+                                : (seen & NONZERO) == 0;
+        if (resets) {
+            segment.last_reset = begin;
+            segment.reset_run_end = after;
+        } else if (segment.reset_run_end == begin) {
+            segment.reset_run_end = after;
+        }
+        segment.colours_end = after;
+        segment.colours += after - begin;
+        at = final_byte;
+    }
+    // The last segment is left out: it may go on in the next bytes.
     std::size_t widest_after = 0;  // of the simple segments after this one, up to one that is not
-    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
-        if (!segment->simple) {
+    for (auto later = segments_.rbegin(); later != segments_.rend(); ++later) {
+        if (!later->simple) {
             widest_after = 0;
             continue;
         }
-        segment->overwritten = segment->width <= widest_after;
-        widest_after = std::max(widest_after, segment->width);
+        later->overwritten = later->width <= widest_after;
+        widest_after = std::max(widest_after, later->width);
     }
 }
 
-// Reads a segment from `at` up to its CR, or to `end`, which it returns:
-// whether it holds only printable ASCII and whole SGR sequences, how many
-// characters it writes, where its last full reset stands and how long its
-// sequences are together.
-const char* LineCells::read_segment(const char* bytes, const char* at, const char* end,
-                                    Segment& segment)
+LineCells::Segment LineCells::segment_after(const char* bytes, const char* cr)
 {
-    while (at < end) {
-        const std::size_t run = printable_run(at, end);
-        segment.width += run;
-        at += run;
-        if (at == end || *at == '\r') {
-            return at;
-        }
-        const char* final_byte = at + 2;
-        if (*at == ESCAPE && end - at >= 3 && at[1] == '[') {
-            while (final_byte < end && *final_byte >= '0' && *final_byte <= ';') {
-                ++final_byte;
-            }
-        }
-        if (*at != ESCAPE || final_byte >= end || at[1] != '[' || *final_byte != 'm' ||
-            final_byte - at >= static_cast<std::ptrdiff_t>(MAX_SEQUENCE)) {
-            segment.simple = false;
-            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
-            return cr == nullptr ? end : static_cast<const char*>(cr);
-        }
-        if (sgr_resets({at + 2, static_cast<std::size_t>(final_byte - at - 2)})) {
-            segment.last_reset = static_cast<std::size_t>(at - bytes);
-        }
-        segment.colours += static_cast<std::size_t>(final_byte + 1 - at);
-        at = final_byte + 1;
-    }
-    return at;
+    return Segment{static_cast<std::size_t>(cr + 1 - bytes), 0, 0, NONE, 0, NONE, NONE, true, false};
+}
+
+// Notes the segment read up to `end`. Its fields are copied one by one:
+// copied whole, the compiler reads the fields just written in pairs, which
+// the processor cannot take from its stores, and waits for them.
+void LineCells::end_segment(const Segment& segment, std::size_t end)
+{
+    Segment& noted = segments_.emplace_back();
+    noted.begin = segment.begin;
+    noted.end = end;
+    noted.width = end - segment.begin - segment.colours;
+    noted.last_reset = segment.last_reset;
+    noted.colours = segment.colours;
+    noted.colours_end = segment.colours_end;
+    noted.reset_run_end = segment.reset_run_end;
+    noted.simple = segment.simple && noted.width <= MAX_CELLS;
+    noted.overwritten = false;
 }
 
 // A segment whose characters a later one overwrites: the CR before it
@@ -246,6 +370,21 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
     cursor_ = 0;
     redrawn_ = true;
     const bool bounded = pen_.size() + segment.colours <= MAX_PEN;
+    if (segment.colours == 0) {
+        return true;
+    }
+    if (bounded && segment.last_reset != NONE && segment.reset_run_end == segment.colours_end) {
+        // The sequences from the last full reset on stand together; a
+        // progress display often repeats them, leaving the pen as it was.
+        const std::string_view tail(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
+        if (pen_.size() != tail.size() + 1 || pen_[0] != ABSOLUTE ||
+            std::memcmp(pen_.data() + 1, tail.data(), tail.size()) != 0) {
+            pen_.assign(1, ABSOLUTE);
+            pen_ += tail;
+            pen_known_ = false;
+        }
+        return true;
+    }
     const char* at = bytes + (bounded && segment.last_reset != NONE ? segment.last_reset : segment.begin);
     const char* const end = bytes + segment.end;
     for (const char* escape = at; (escape = static_cast<const char*>(
@@ -740,9 +879,11 @@ bool has_redraw(std::string_view line)
 }
 
 // A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
-// line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
-// which may end a sequence that erases or moves the cursor. The byte before
-// `at` and the one after the sixteen are read too.
+// line feed follows, a BS, and a byte from C to K (K, G, C or D end a
+// sequence that erases or moves the cursor) behind a digit, ':', ';' or
+// '['. The byte before `at` and the one after the sixteen are read too.
+// The CR of a line end is left out here: marked, it would cost a look and
+// a missed branch for every line.
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
@@ -751,10 +892,12 @@ unsigned maybe_redraws(const char* at)
     load(bytes, at);
     load(before, at - 1);
     load(after, at + 1);
-    const auto lone_cr = (bytes == '\r') & (after != '\n');
-    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
-    const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
-    return marked_bits(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+    // Each range is looked at as one unsigned comparison.
+    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - '0' <= ';' - '0') |
+                           reinterpret_cast<Vector>(before == '[');
+    const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
+    return marked_bits(reinterpret_cast<Vector>(controls | (reinterpret_cast<Vector>(final_byte) & parameter)));
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
@@ -778,32 +921,94 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
 }
 
+// The first byte from `at` to `end` that redraws, or `end`; `begin`, where
+// the bytes start, is the first byte that may be read before `at`.
+const char* first_redraw_from(const char* begin, const char* at, const char* end)
+{
+    if (at == begin) {
+        if (at < end && redraws_at(begin, at, end)) {
+            return at;
+        }
+        ++at;
+    }
+    for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                return mark;
+            }
+        }
+    }
+    for (; at < end; ++at) {
+        if (redraws_at(begin, at, end)) {
+            return at;
+        }
+    }
+    return end;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Vectors of thirty-two bytes, where the processor has them (AVX2): the
+// scan for redraws then looks at twice as many bytes for each operation.
+#define WIDE_VECTORS 1
+using WideVector = char __attribute__((vector_size(2 * VECTOR)));
+using UnsignedWideVector = unsigned char __attribute__((vector_size(2 * VECTOR)));
+
+// maybe_redraws() for the thirty-two bytes at `at`.
+__attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
+{
+    WideVector bytes;
+    WideVector before;
+    WideVector after;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::memcpy(&before, at - 1, sizeof before);
+    std::memcpy(&after, at + 1, sizeof after);
+    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto parameter =
+        reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - '0' <= ';' - '0') |
+        reinterpret_cast<WideVector>(before == '[');
+    const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
+    const auto marks = controls | (reinterpret_cast<WideVector>(final_byte) & parameter);
+    return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
+}
+
+__attribute__((target("avx2"))) const char* first_redraw_wide(const char* begin, const char* end)
+{
+    const char* at = begin;
+    if (at < end && redraws_at(begin, at, end)) {
+        return at;
+    }
+    for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
+        for (std::uint32_t marks = maybe_redraws_wide(at); marks != 0; marks &= marks - 1) {
+            const char* mark = at + __builtin_ctz(marks);
+            if (redraws_at(begin, mark, end)) {
+                return mark;
+            }
+        }
+    }
+    return first_redraw_from(begin, std::min(at, end), end);
+}
+#endif
+
+// The first byte from `begin` to `end` that redraws, or `end`.
+const char* first_redraw(const char* begin, const char* end)
+{
+#ifdef WIDE_VECTORS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        return first_redraw_wide(begin, end);
+    }
+#endif
+    return first_redraw_from(begin, begin, end);
+}
+
 // How many bytes at the start of `bytes` are whole lines that nothing
 // redraws: those are written as they came without being held. The bytes
 // start a line.
 std::size_t plain_lines(std::string_view bytes)
 {
     const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const char* at = begin;
-    const char* redraw = end;
-    if (at < end && redraws_at(begin, at, end)) {
-        redraw = at;
-    }
-    for (++at; redraw == end && end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
-        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
-            const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
-                redraw = mark;
-                break;
-            }
-        }
-    }
-    for (; redraw == end && at < end; ++at) {
-        if (redraws_at(begin, at, end)) {
-            redraw = at;
-        }
-    }
+    const char* const redraw = first_redraw(begin, begin + bytes.size());
     // Up to the last line feed before the redraw: the line it is on is not plain.
     const std::size_t before = static_cast<std::size_t>(redraw - begin);
     const std::size_t lf = before == 0 ? std::string_view::npos : bytes.rfind('\n', before - 1);

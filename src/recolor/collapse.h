@@ -79,6 +79,8 @@ private:
         std::size_t width;
         std::size_t last_reset;  // where its last SGR sequence with a full reset begins, if any
         std::size_t colours;     // the bytes of its SGR sequences
+        std::size_t colours_end;    // where its last SGR sequence ends, if any
+        std::size_t reset_run_end;  // where the sequences right behind each other from last_reset end
         bool simple;       // only printable ASCII and SGR sequences
         bool overwritten;  // a later simple segment at least as wide follows
     };
@@ -87,8 +89,9 @@ private:
     bool apply_piece(const char* bytes, std::size_t size);
     bool apply_range(const char* bytes, std::size_t at, std::size_t size);
     void find_segments(const char* bytes, std::size_t size);
-    static const char* read_segment(const char* bytes, const char* at, const char* end,
-                                    Segment& segment);
+    class Specials;
+    static Segment segment_after(const char* bytes, const char* cr);
+    void end_segment(const Segment& segment, std::size_t end);
     bool apply_colours(const char* bytes, const Segment& segment);
     bool ground_byte(unsigned char byte, std::size_t at);
     bool escape_byte(unsigned char byte, std::size_t at);
