@@ -30,6 +30,7 @@ std::string collapse(const std::string& converted, std::size_t piece = 0,
     for (std::size_t at = 0; at < converted.size(); at += step) {
         collapser.feed(std::string_view(converted).substr(at, step), out);
     }
+    collapser.finish(out);
     if (counts != nullptr) {
         *counts = collapser.counts();
     }
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x1b[0m\x1b[37mX\x1b[1mb\x1b[0m\x1b[37m"},
         LineCase{"colour_values_are_no_reset", "\x1b[38;5;0mab\rX", "\x1b[38;5;0mXb"},
         LineCase{"cursor_and_title_dropped", "\x1b[?25labc\rX\x1b]0;t\x07\x1b[?25h", "Xbc"},
-        LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"}));
+        LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"},
+        LineCase{"save_and_restore_in_the_line", "\x1b[31m\x1b" "7ab\x1b[32m\x1b" "8X", "\x1b[31mXb"}));
 
 class LineLeftAlone : public testing::TestWithParam<LineCase> {};
 
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"scroll_region", "\x1b[1;20rab\rX", ""},
         LineCase{"erase_screen", "ab\x1b[J\rX", ""},
         LineCase{"position_query", "\x1b[6nab\rX", ""},
-        LineCase{"save_and_restore", "\x1b" "7ab\x1b" "8\rX", ""},
+        LineCase{"restore_with_nothing_saved", "ab\x1b" "8\rX", ""},
         LineCase{"insert_mode", "\x1b[4hab\rX", ""},
         LineCase{"unknown_erase", "ab\x1b[3K\rX", ""},
         LineCase{"column_with_two_values", "ab\x1b[1;2G\rX", ""},

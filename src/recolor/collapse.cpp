@@ -134,6 +134,41 @@ void LineCells::clear()
     pen_ids_.clear();
 }
 
+std::string LineCells::start_pen()
+{
+    return line_start_pen();
+}
+
+std::string LineCells::compose(const std::string& before, const std::string& pen)
+{
+    return pen[0] == RELATIVE ? before + pen.substr(1) : pen;
+}
+
+void LineCells::resume(std::size_t column, const std::string& pen)
+{
+    cursor_ = column;
+    pen_ = pen;
+    pen_known_ = false;
+    stop_ = Stop::none;
+    rest_ = 0;
+    state_ = State::ground;
+    held_.clear();
+    utf8_left_ = 0;
+}
+
+void LineCells::rebase(const std::string& before)
+{
+    for (std::string& pen : pens_) {
+        pen = compose(before, pen);
+    }
+    pen_ = compose(before, pen_);
+    pen_known_ = false;
+    pen_ids_.clear();
+    for (std::uint32_t id = 0; id < pens_.size(); ++id) {
+        pen_ids_.emplace(pens_[id], id);
+    }
+}
+
 bool LineCells::give_up(Stop why, std::size_t at)
 {
     stop_ = why;
@@ -390,6 +425,10 @@ bool LineCells::escape_byte(unsigned char byte, std::size_t at)
         state_ = State::charset;  // ESC ( B, the ASCII set, changes no cell
         return true;
     }
+    if (byte == '7' || byte == '8') {
+        state_ = State::ground;  // saving or restoring the cursor: held_ holds it
+        return give_up(Stop::cross, at + 1);
+    }
     held_.pop_back();
     return give_up(Stop::unknown, at);
 }
@@ -462,6 +501,8 @@ bool LineCells::run_csi(std::size_t at)
     case 'G': cursor_ = count - 1; break;
     case 'C': cursor_ += count; break;
     case 'D': cursor_ -= std::min(cursor_, count); break;
+    case 'A':
+    case 'F': return give_up(Stop::cross, at + 1);  // held_ holds the sequence
     default: return give_up(Stop::unknown, at + 1);
     }
     if (cursor_ > MAX_CELLS) {
@@ -650,9 +691,14 @@ bool LineCells::write_pen(const std::string& from, const std::string& to, std::s
 
 bool LineCells::write(std::string& out)
 {
+    return write_from(line_start_pen(), pen_, out);
+}
+
+bool LineCells::write_from(const std::string& before, const std::string& end, std::string& out)
+{
     const std::size_t start = out.size();
     out += WHITE_CODE;
-    std::string shown = line_start_pen() + std::string(WHITE_CODE);
+    std::string shown = before + std::string(WHITE_CODE);
     std::size_t gap = 0;
     for (const Cell& cell : cells_) {
         if (cell.width == RIGHT_HALF) {
@@ -678,7 +724,7 @@ bool LineCells::write(std::string& out)
         }
         out.append(cell.bytes, cell.size);
     }
-    if (pen_ != shown && !write_pen(shown, pen_, out)) {
+    if (end != shown && !write_pen(shown, end, out)) {
         out.resize(start);
         return false;
     }
@@ -687,7 +733,22 @@ bool LineCells::write(std::string& out)
 
 void LineCells::write_anyway(std::string& out, bool cursor_back)
 {
-    if (!write(out)) {
+    write_anyway_from(line_start_pen(), pen_, out);
+    if (!cursor_back) {
+        return;
+    }
+    out += '\r';
+    if (cursor_ > 0) {
+        out += "\x1b[";
+        append_number(out, cursor_);
+        out += 'C';
+    }
+}
+
+void LineCells::write_anyway_from(const std::string& before, const std::string& end,
+                                  std::string& out)
+{
+    if (!write_from(before, end, out)) {
         // The cells' colours cannot all be written out in order: they are
         // shown from the colours in force at the end instead.
         out += WHITE_CODE;
@@ -700,16 +761,7 @@ void LineCells::write_anyway(std::string& out, bool cursor_back)
         }
         out += RESET_CODE;
         out += WHITE_CODE;
-        out.append(pen_, 1);
-    }
-    if (!cursor_back) {
-        return;
-    }
-    out += '\r';
-    if (cursor_ > 0) {
-        out += "\x1b[";
-        append_number(out, cursor_);
-        out += 'C';
+        out.append(end, 1);
     }
 }
 
@@ -739,10 +791,34 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
+// Whether a line's bytes leave the line: ESC 7, ESC 8, or an escape sequence
+// ending in A or F.
+bool leaves_line(std::string_view line)
+{
+    for (std::size_t at = line.find(ESCAPE); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find(ESCAPE, at + 1)) {
+        if (line[at + 1] == '7' || line[at + 1] == '8') {
+            return true;
+        }
+        if (line[at + 1] != '[') {
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < line.size() && line[end] >= 0x20 && line[end] < 0x40) {
+            ++end;
+        }
+        if (end < line.size() && (line[end] == 'A' || line[end] == 'F')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
-// line feed follows, a BS, and a K, G, C or D behind a digit, ';' or '[',
-// which may end a sequence that erases or moves the cursor. The byte before
-// `at` and the one after the sixteen are read too.
+// line feed follows, a BS, a K, G, C, D, A or F behind a digit, ';' or '[',
+// which may end a sequence that erases or moves the cursor, and a 7 or 8
+// behind an escape, which saves or restores it. The byte before `at` and the
+// one after the sixteen are read too.
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
@@ -752,13 +828,16 @@ unsigned maybe_redraws(const char* at)
     load(before, at - 1);
     load(after, at + 1);
     const auto lone_cr = (bytes == '\r') & (after != '\n');
-    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D');
+    const auto final_byte = (bytes == 'K') | (bytes == 'G') | (bytes == 'C') | (bytes == 'D') |
+                            (bytes == 'A') | (bytes == 'F');
     const auto parameter = ((before >= '0') & (before <= ';')) | (before == '[');
-    return marked_bits(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter)));
+    const auto saves = ((bytes == '7') | (bytes == '8')) & (before == ESCAPE);
+    return marked_bits(reinterpret_cast<Vector>(lone_cr | (bytes == '\b') | (final_byte & parameter) | saves));
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
-// a BS, or the last byte of a sequence that erases or moves the cursor.
+// a BS, the last byte of a sequence that erases or moves the cursor, or of
+// one that saves or restores it.
 bool redraws_at(const char* begin, const char* at, const char* end)
 {
     const char c = *at;
@@ -768,7 +847,10 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     if (c == '\b') {
         return true;
     }
-    if (c != 'K' && c != 'G' && c != 'C' && c != 'D') {
+    if (c == '7' || c == '8') {
+        return at > begin && at[-1] == ESCAPE;
+    }
+    if (c != 'K' && c != 'G' && c != 'C' && c != 'D' && c != 'A' && c != 'F') {
         return false;
     }
     const char* start = at;
@@ -820,25 +902,52 @@ std::string_view content_of(std::string_view line)
 
 bool Collapser::plain(std::string_view lines) const
 {
-    return mode_ == Mode::held && raw_.empty() && plain_lines(lines) == lines.size();
+    return mode_ == Mode::held && raw_.empty() && screen_.empty() && plain_lines(lines) == lines.size();
 }
 
 void Collapser::feed(std::string_view bytes, std::string& out)
 {
+    bytes_in_ += bytes.size();
+    const std::size_t start = out.size();
     while (!bytes.empty()) {
-        if (mode_ == Mode::held && raw_.empty()) {
+        if (mode_ == Mode::held && raw_.empty() && !screen_.active()) {
             const std::size_t plain = plain_lines(bytes);
-            out.append(bytes.data(), plain);
+            screen_.hold(bytes.substr(0, plain), out);
             bytes.remove_prefix(plain);
             if (bytes.empty()) {
-                return;
+                break;
             }
         }
         const std::size_t lf = bytes.find('\n');
         const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        take_piece(bytes.substr(0, size), lf != std::string_view::npos, out);
+        take_line_bytes(bytes.substr(0, size), lf != std::string_view::npos, out);
         bytes.remove_prefix(size);
     }
+    bytes_out_ += out.size() - start;
+}
+
+void Collapser::finish(std::string& out)
+{
+    const std::size_t start = out.size();
+    screen_.flush(out);
+    out += raw_;  // a line without its line end, which a converted log never leaves
+    raw_.clear();
+    bytes_out_ += out.size() - start;
+    counts_.bytes_saved = static_cast<std::int64_t>(bytes_in_) - static_cast<std::int64_t>(bytes_out_);
+    counts_.lines = lines_ + screen_.lines();
+}
+
+// While the screen works lines out, they go to it; otherwise they are
+// collapsed one by one.
+void Collapser::take_line_bytes(std::string_view piece, bool ends_line, std::string& out)
+{
+    if (mode_ == Mode::held && screen_.active()) {
+        if (!screen_.feed(piece, ends_line, out) && !ends_line) {
+            mode_ = Mode::streaming;  // the rest of the line goes as it comes
+        }
+        return;
+    }
+    take_piece(piece, ends_line, out);
 }
 
 void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& out)
@@ -866,13 +975,13 @@ void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& 
         return;
     }
     // Too long to hold: a line that redraws goes on as cells alone, the
-    // others stream through.
+    // others stream through, behind the lines held before it.
+    screen_.flush(out);
     cells_.clear();
     const bool cr_last = raw_.back() == '\r';
     const std::string_view applied(raw_.data(), raw_.size() - (cr_last ? 1 : 0));
     if (has_redraw(applied) && cells_.apply(applied.data(), applied.size())) {
         mode_ = Mode::cells_only;
-        line_bytes_ = raw_.size();
         carried_cr_ = cr_last;
     } else {
         counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
@@ -885,26 +994,28 @@ void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& 
 void Collapser::end_held_line(std::string_view line, std::string& out)
 {
     const std::string_view content = content_of(line);
+    if (screen_.usable() && leaves_line(content)) {
+        screen_.start(line, out);
+        return;
+    }
     if (!has_redraw(content)) {
-        out.append(line);
+        screen_.hold(line, out);
         return;
     }
     cells_.clear();
-    const std::size_t start = out.size();
-    if (cells_.apply(content.data(), content.size()) && cells_.complete() && cells_.write(out)) {
-        out += "\r\n";
-        ++counts_.lines;
-        counts_.bytes_saved += static_cast<std::int64_t>(line.size()) -
-                               static_cast<std::int64_t>(out.size() - start);
+    line_out_.clear();
+    if (cells_.apply(content.data(), content.size()) && cells_.complete() && cells_.write(line_out_)) {
+        line_out_ += "\r\n";
+        ++lines_;
+        screen_.hold(line_out_, out);
         return;
     }
     counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
-    out.append(line);
+    screen_.hold(line, out);
 }
 
 void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::string& out)
 {
-    line_bytes_ += piece.size();
     std::string_view content = ends_line ? content_of(piece) : piece;
     if (ends_line && piece.size() == 1) {  // the CR of the line end came in the piece before
         carried_cr_ = false;
@@ -925,16 +1036,13 @@ void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::stri
     if (!ends_line) {
         return;
     }
-    const std::size_t start = out.size();
     const bool complete = cells_.complete();
     cells_.write_anyway(out, !complete);
     if (!complete) {
         out += cells_.held();  // a sequence or character cut short by the line end
     }
     out += "\r\n";
-    ++counts_.lines;
-    counts_.bytes_saved +=
-        static_cast<std::int64_t>(line_bytes_) - static_cast<std::int64_t>(out.size() - start);
+    ++lines_;
     mode_ = Mode::held;
 }
 
