@@ -110,6 +110,11 @@ std::size_t printable_run(const char* at, const char* end)
     return static_cast<std::size_t>(run - at);
 }
 
+bool ends_with(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 void append_number(std::string& out, std::size_t value)
 {
     out += std::to_string(value);
@@ -141,7 +146,13 @@ std::string LineCells::start_pen()
 
 std::string LineCells::compose(const std::string& before, const std::string& pen)
 {
-    return pen[0] == RELATIVE ? before + pen.substr(1) : pen;
+    if (pen[0] != RELATIVE) {
+        return pen;
+    }
+    // A line starts with WHITE_CODE: once is enough where the one before
+    // ends with it.
+    const bool again = ends_with(before, WHITE_CODE) && std::string_view(pen).substr(1, WHITE_CODE.size()) == WHITE_CODE;
+    return before + pen.substr(again ? 1 + WHITE_CODE.size() : 1);
 }
 
 void LineCells::resume(std::size_t column, const std::string& pen)
@@ -291,7 +302,9 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
             pen_.assign(1, ABSOLUTE);
         }
         if (bounded) {
-            pen_.append(escape, length);
+            if (!ends_with(pen_, std::string_view(escape, length))) {  // as run_sgr does
+                pen_.append(escape, length);
+            }
             pen_known_ = false;
         } else {
             held_.assign(escape, length);
@@ -521,6 +534,9 @@ bool LineCells::run_sgr(std::size_t at)
     }
     if (sgr_resets(parameters)) {
         pen_.assign(1, ABSOLUTE);
+    } else if (ends_with(pen_, held_)) {
+        held_.clear();  // the same sequence again changes nothing
+        return true;
     } else if (pen_.size() + held_.size() > MAX_PEN) {
         return give_up(Stop::unknown, at + 1);
     }
@@ -698,7 +714,7 @@ bool LineCells::write_from(const std::string& before, const std::string& end, st
 {
     const std::size_t start = out.size();
     out += WHITE_CODE;
-    std::string shown = before + std::string(WHITE_CODE);
+    std::string shown = compose(before, line_start_pen() + std::string(WHITE_CODE));
     std::size_t gap = 0;
     for (const Cell& cell : cells_) {
         if (cell.width == RIGHT_HALF) {

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char ESCAPE = '\x1b';
 constexpr std::string_view LINE_END = "\r\n";
 
 // The number of a cursor-up sequence (ESC[nA, ESC[nF): 0 when there is none;
@@ -125,7 +124,7 @@ bool Screen::apply_line(std::string_view piece, bool ends_line, std::string& out
         line_end = content.substr(content.size() - end_size);
         content.remove_suffix(end_size);
     }
-    if (!apply_bytes(content, out)) {
+    if (!apply_bytes(content, line_end, out)) {
         return false;
     }
     if (!ends_line) {
@@ -158,7 +157,9 @@ Screen::Row& Screen::enter_row()
     return row;
 }
 
-bool Screen::apply_bytes(std::string_view bytes, std::string& out)
+// Applies bytes to the rows; `after`, the line end taken off them, is
+// written behind those not applied when that fails.
+bool Screen::apply_bytes(std::string_view bytes, std::string_view after, std::string& out)
 {
     while (!bytes.empty()) {
         Row& row = enter_row();
@@ -182,6 +183,7 @@ bool Screen::apply_bytes(std::string_view bytes, std::string& out)
         if (row.cells.stop() != LineCells::Stop::cross || !move(sequence)) {
             std::string unapplied = sequence;
             unapplied.append(bytes.substr(rest));
+            unapplied.append(after);
             fail(unapplied, out);
             return false;
         }

@@ -77,7 +77,7 @@ private:
     };
 
     bool apply_line(std::string_view piece, bool ends_line, std::string& out);
-    bool apply_bytes(std::string_view bytes, std::string& out);
+    bool apply_bytes(std::string_view bytes, std::string_view after, std::string& out);
     Row& enter_row();
     bool move(const std::string& sequence);
     bool model_row_above();
