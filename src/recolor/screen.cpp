@@ -54,8 +54,9 @@ void Screen::hold(std::string_view lines, std::string& out)
         plain_begin_ = 0;
         std::size_t keep = lines.size();  // where the lines kept begin
         std::size_t rows = 0;
-        for (std::size_t at = lines.size() - 1; at > 0 && rows < max_rows_; ++rows) {
-            const std::size_t lf = lines.rfind('\n', at - 1);
+        for (std::size_t at = lines.size(); at > 0 && rows < max_rows_; ++rows) {
+            // The line ending at `at` begins behind the line feed before its own.
+            const std::size_t lf = at >= 2 ? lines.rfind('\n', at - 2) : std::string_view::npos;
             const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
             if (lines.size() - begin > max_bytes_) {
                 break;
@@ -77,7 +78,7 @@ void Screen::flush(std::string& out)
 {
     out.append(plain_, plain_begin_);
     if (active_) {
-        write_rows(out);
+        write_rows(false, out);
         lines_ += session_lines_;
     }
     reset();
@@ -315,7 +316,7 @@ void Screen::evict(std::string& out)
         if (cursor_row_ == 0 || rows_.size() < 2) {
             return;  // the cursor's row stays
         }
-        write_row(0, out);
+        write_row(0, true, out);
         rows_.pop_front();
         --cursor_row_;
         if (saved_.valid && saved_.row == 0) {
@@ -346,27 +347,39 @@ void Screen::evict_plain(std::size_t rows, std::size_t bytes, std::string& out)
 }
 
 // Writes a row as it finally shows, ending with the colours the row below
-// starts with; the last row with those in force, and without its line end
-// when the cursor is still on it.
-void Screen::write_row(std::size_t index, std::string& out)
+// starts with, or, for the last row, with those in force; with its line end
+// unless `line_end` is false.
+void Screen::write_row(std::size_t index, bool line_end, std::string& out)
 {
-    const Row& row = rows_[index];
+    Row& row = rows_[index];
     const bool below = index + 1 < rows_.size();
-    const bool line_end = below || cursor_row_ == rows_.size();
     if (!row.changed) {
         out += line_end ? std::string_view(row.bytes) : content_of(row.bytes);
         return;
     }
-    rows_[index].cells.write_anyway_from(row.start_pen, below ? rows_[index + 1].start_pen : pen_, out);
+    row.cells.write_anyway_from(row.start_pen, below ? rows_[index + 1].start_pen : pen_, out);
     if (line_end) {
         out += LINE_END;
     }
 }
 
-void Screen::write_rows(std::string& out)
+// Writes every row; with `cursor_back`, the last without its line end when
+// the cursor is on a row, and then takes the cursor back there.
+void Screen::write_rows(bool cursor_back, std::string& out)
 {
+    const bool below_all = cursor_row_ >= rows_.size();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        write_row(index, out);
+        write_row(index, index + 1 < rows_.size() || below_all || !cursor_back, out);
+    }
+    if (!cursor_back || below_all) {
+        return;
+    }
+    out += '\r';
+    if (rows_.size() - 1 > cursor_row_) {
+        append_move(out, rows_.size() - 1 - cursor_row_, 'A');
+    }
+    if (column_ > 0) {
+        append_move(out, column_, 'C');
     }
 }
 
@@ -375,7 +388,7 @@ void Screen::write_rows(std::string& out)
 void Screen::settle()
 {
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        write_row(index, plain_);
+        write_row(index, true, plain_);
         ++plain_rows_;
     }
     rows_.clear();
@@ -400,15 +413,7 @@ void Screen::fail(std::string_view rest, std::string& out)
         }
         out += first_line_;
     } else {
-        write_rows(out);
-        const std::size_t last = cursor_row_ == rows_.size() ? rows_.size() : rows_.size() - 1;
-        out += '\r';
-        if (last > cursor_row_) {
-            append_move(out, last - cursor_row_, 'A');
-        }
-        if (column_ > 0) {
-            append_move(out, column_, 'C');
-        }
+        write_rows(true, out);
         out += rest;
         lines_ += session_lines_;
     }

@@ -87,8 +87,8 @@ private:
     void evict(std::string& out);
     void evict_plain(std::size_t rows, std::size_t bytes, std::string& out);
     std::size_t held_bytes() const;
-    void write_row(std::size_t index, std::string& out);
-    void write_rows(std::string& out);
+    void write_row(std::size_t index, bool line_end, std::string& out);
+    void write_rows(bool cursor_back, std::string& out);
     void settle();
     void fail(std::string_view rest, std::string& out);
     void reset();
