@@ -6,7 +6,8 @@
 // promise: a collapsed line starts with WHITE_CODE, and every RESET_CODE in it
 // is directly followed by WHITE_CODE. A line that nothing redraws, or that
 // holds what a copy cannot place for sure (bytes that are not UTF-8, a
-// sequence whose effect is not known here), is written as it came.
+// sequence whose effect is not known here), is written as it came. Lines
+// that a display climbs back over are collapsed by the screen (screen.h).
 #pragma once
 
 #include "line_cells.h"
