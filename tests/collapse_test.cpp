@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"colour_values_are_no_reset", "\x1b[38;5;0mab\rX", "\x1b[38;5;0mXb"},
         LineCase{"cursor_and_title_dropped", "\x1b[?25labc\rX\x1b]0;t\x07\x1b[?25h", "Xbc"},
         LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"},
+        LineCase{"colour_set_again_without_a_reset", "ab\r\x1b[33mX", "\x1b[33mX\x1b[37mb\x1b[33m"},
+        LineCase{"bold_and_dim_set_again", "\x1b[1;2mab\r\x1b[22;2mX", "\x1b[1;2m\x1b[22;2mX\x1b[1mb\x1b[22;2m"},
         LineCase{"save_and_restore_in_the_line", "\x1b[31m\x1b" "7ab\x1b[32m\x1b" "8X", "\x1b[31mXb"}));
 
 class LineLeftAlone : public testing::TestWithParam<LineCase> {};
@@ -138,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"scroll_region", "\x1b[1;20rab\rX", ""},
         LineCase{"erase_screen", "ab\x1b[J\rX", ""},
         LineCase{"position_query", "\x1b[6nab\rX", ""},
+        LineCase{"bold_over_inherited_intensity", "ab\r\x1b[1mX", ""},
+        LineCase{"dim_turned_off_over_inherited_bold", "\x1b[2mab\r\x1b[22mX", ""},
         LineCase{"restore_with_nothing_saved", "ab\x1b" "8\rX", ""},
         LineCase{"insert_mode", "\x1b[4hab\rX", ""},
         LineCase{"unknown_erase", "ab\x1b[3K\rX", ""},

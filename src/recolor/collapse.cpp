@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -113,6 +114,137 @@ std::size_t printable_run(const char* at, const char* end)
 bool ends_with(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The attributes a run of SGR sequences sets, each as the parameters that
+// set it: what it sets over the colours it is relative to.
+using Attributes = std::map<std::string, std::string>;
+
+// The attribute a single parameter sets, and its value; "" for none known.
+std::string attribute_of(std::string_view field)
+{
+    static const std::map<std::string_view, std::string_view> flags = {
+        {"1", "bold"}, {"2", "dim"}, {"3", "italic"}, {"23", "italic"}, {"4", "underline"},
+        {"21", "underline"}, {"24", "underline"}, {"5", "blink"}, {"6", "blink"}, {"25", "blink"},
+        {"7", "inverse"}, {"27", "inverse"}, {"8", "hidden"}, {"28", "hidden"}, {"9", "strike"},
+        {"29", "strike"}, {"53", "overline"}, {"55", "overline"}, {"39", "fg"}, {"49", "bg"},
+        {"59", "underline colour"}};
+    const auto flag = flags.find(field);
+    if (flag != flags.end()) {
+        return std::string(flag->second);
+    }
+    if (field.size() > 2 && field.substr(0, 2) == "4:") {
+        return "underline";
+    }
+    if (field.size() == 2 && field[1] >= '0' && field[1] <= '7') {
+        if (field[0] == '3' || field[0] == '9') {
+            return "fg";
+        }
+        if (field[0] == '4') {
+            return "bg";
+        }
+    }
+    if (field.size() == 3 && field.substr(0, 2) == "10" && field[2] >= '0' && field[2] <= '7') {
+        return "bg";
+    }
+    return {};
+}
+
+// Reads the attributes the SGR sequences of a pen set, after its first
+// byte. False for a reset or a parameter not known here.
+bool read_attributes(std::string_view pen, Attributes& attributes)
+{
+    for (std::size_t at = pen.find(ESCAPE); at != std::string_view::npos; at = pen.find(ESCAPE, at + 1)) {
+        const std::size_t end = pen.find('m', at);
+        const std::string_view parameters = pen.substr(at + 2, end - at - 2);
+        std::size_t start = 0;
+        while (start <= parameters.size()) {
+            std::size_t stop = parameters.find(';', start);
+            stop = stop == std::string_view::npos ? parameters.size() : stop;
+            std::string_view field = parameters.substr(start, stop - start);
+            static const std::map<std::string_view, std::string_view> colours = {
+                {"38", "fg"}, {"48", "bg"}, {"58", "underline colour"}};
+            const auto colour = colours.find(field.substr(0, 2));
+            if (colour != colours.end() && (field.size() == 2 || field[2] == ':')) {
+                if (field.size() == 2) {  // 5 and an index follow, or 2 and three values
+                    const std::size_t next = parameters.find(';', stop + 1);
+                    const bool indexed = parameters.substr(stop + 1, next - stop - 1) == "5";
+                    std::size_t values_end = stop;
+                    for (int values = indexed ? 2 : 4; values > 0 && values_end != std::string_view::npos; --values) {
+                        values_end = parameters.find(';', values_end + 1);
+                    }
+                    values_end = values_end == std::string_view::npos ? parameters.size() : values_end;
+                    field = parameters.substr(start, values_end - start);
+                    stop = values_end;
+                }
+                attributes[std::string(colour->second)] = std::string(field);
+            } else if (field == "22") {
+                attributes["bold"] = "22";
+                attributes["dim"] = "22";
+            } else {
+                const std::string attribute = attribute_of(field);
+                if (attribute.empty()) {
+                    return false;
+                }
+                attributes[attribute] = std::string(field);
+            }
+            start = stop + 1;
+        }
+    }
+    return true;
+}
+
+void append_sgr(std::string& out, std::string_view parameters)
+{
+    out += "\x1b[";
+    out += parameters;
+    out += 'm';
+}
+
+// The sequences that change the attributes `from` sets to those `to` sets,
+// both over the same colours: possible when `to` sets every attribute
+// `from` does, since nothing but a reset takes one back to what is
+// inherited. Bold and dim are turned off together (22), so both must be set
+// where one is turned off.
+bool change_attributes(const std::string& from, const std::string& to, std::string& out)
+{
+    Attributes shown;
+    Attributes wanted;
+    if (!read_attributes(from, shown) || !read_attributes(to, wanted)) {
+        return false;
+    }
+    for (const auto& attribute : shown) {
+        if (wanted.count(attribute.first) == 0) {
+            return false;
+        }
+    }
+    const auto changes = [&](const char* name) {
+        const auto found = wanted.find(name);
+        return found != wanted.end() && shown[name] != found->second;
+    };
+    std::string sequences;
+    if (changes("bold") || changes("dim")) {
+        const bool off = wanted["bold"] == "22" || wanted["dim"] == "22";
+        if (off && (wanted.count("bold") == 0 || wanted.count("dim") == 0 ||
+                    wanted["bold"].empty() || wanted["dim"].empty())) {
+            return false;
+        }
+        if (off) {
+            append_sgr(sequences, "22");
+        }
+        for (const char* name : {"bold", "dim"}) {
+            if (wanted[name] != "22" && (off || changes(name))) {
+                append_sgr(sequences, wanted[name]);
+            }
+        }
+    }
+    for (const auto& attribute : wanted) {
+        if (attribute.first != "bold" && attribute.first != "dim" && changes(attribute.first.c_str())) {
+            append_sgr(sequences, attribute.second);
+        }
+    }
+    out += sequences;
+    return true;
 }
 
 void append_number(std::string& out, std::size_t value)
@@ -691,7 +823,9 @@ bool LineCells::put_char(char32_t code_point, const char* bytes, std::size_t siz
 }
 
 // The bytes that change the colours `from` to `to`: those `to` adds to
-// `from`, or, when `to` stands alone, `to` whole. False when neither.
+// `from`, or, when `to` stands alone, `to` whole, or, when both are relative
+// to the same colours, those that set again what `to` sets otherwise. False
+// when none does.
 bool LineCells::write_pen(const std::string& from, const std::string& to, std::string& out) const
 {
     if (to.size() >= from.size() && to.compare(0, from.size(), from) == 0) {
@@ -702,7 +836,7 @@ bool LineCells::write_pen(const std::string& from, const std::string& to, std::s
         out.append(to, 1);
         return true;
     }
-    return false;
+    return from[0] == RELATIVE && change_attributes(from, to, out);
 }
 
 bool LineCells::write(std::string& out)
