@@ -5,10 +5,13 @@
 // the window's bounds; pieces of any size.
 #include "recolor/collapse.h"
 #include "recolor/recolor.h"
+#include "support/files.h"
+#include "support/trace_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -158,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                   lines({"\x1b[1mbold\x1b[0m" + W, "\x1b[32mgreen\x1b[1F\x1b[0m" + W + "\x1b[34mBLUE"}),
                   W + "\x1b[0m" + W + "\x1b[34mBLUE\x1b[0m" + W + CRLF + W + "\x1b[32mgreen\x1b[0m" + W +
                       "\x1b[34m" + CRLF},
+        ClimbCase{"a_new_line_nothing_redraws_is_written_as_it_came",
+                  lines({"a\x1b" "7", "plain \x1b[?25lline"}), lines({"a", "plain \x1b[?25lline"})},
         ClimbCase{"erased_and_redrawn",
                   lines({"10%", "20%\r" + ERASE + UP + ERASE + "50%", "60%"}),
                   lines({"50%", "60%"})},
@@ -237,6 +242,40 @@ TEST(CollapseAcrossLines, ALogEndingInsideADisplayKeepsItsRows)
 {
     const std::string converted = lines({"10%", "20%"}) + W + "0\x1b[2F50%\r\n" + W + "60%";
     EXPECT_EQ(text_of(collapse(converted)), "50%\n60%\n0\n");
+}
+
+// A pipe that gives a few bytes at a time: pieces end anywhere in a line.
+std::size_t read_a_few(std::FILE* in, char* buffer, std::size_t size)
+{
+    return std::fread(buffer, 1, std::min<std::size_t>(size, 7), in);
+}
+
+// Frames, a pipe's pieces and the copy's last lines, which the window holds
+// back, give the bytes the collapse gives the whole conversion at once.
+TEST(CollapseAcrossLines, ConvertsInEveryModeAsTheCollapseAlone)
+{
+    std::string log;
+    for (int n = 0; n < 3000; ++n) {
+        log += "line " + std::to_string(n) + " \x1b[1;31mred\x1b[0m done\n";
+        if (n % 1000 == 999) {
+            for (int frame = 0; frame < 50; ++frame) {
+                log += "\x1b[34mA " + std::to_string(frame) + "%\x1b[0m\nB " + std::to_string(frame) +
+                       "%\r\x1b[2K\x1b[1A\x1b[2K";
+            }
+            log += "A done\nB done\n";
+        }
+    }
+    const std::string expected = collapse(test_files::convert_bytes(log));
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3000 + 3 * 2 + 1);
+    ConvertOptions options;
+    options.collapse = true;
+    trace_recorder::reset(false);
+    for (const bool pipe : {false, true}) {
+        options.push_before_read = pipe;
+        options.read_ahead = !pipe;
+        options.read_some = pipe ? read_a_few : nullptr;
+        EXPECT_EQ(test_files::convert_bytes(log, options), expected) << (pipe ? "a pipe" : "a file");
+    }
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ void Screen::hold(std::string_view lines, std::string& out)
 
 void Screen::flush(std::string& out)
 {
+    const bool carried_cr = carried_cr_;
+    carried_cr_ = false;
+    if (active_ && carried_cr && !apply_line("\r", false, out)) {
+        return;  // every line is written
+    }
     out.append(plain_, plain_begin_);
     if (active_) {
         write_rows(false, out);
@@ -111,8 +116,22 @@ void Screen::start(std::string_view line, std::string& out)
     first_line_ = {};
 }
 
+// A CR at the end of a piece is held back until the next piece tells
+// whether it begins a line end, so that the bytes given do not depend on
+// where pieces end.
 bool Screen::feed(std::string_view piece, bool ends_line, std::string& out)
 {
+    if (carried_cr_) {
+        carried_cr_ = false;
+        if (piece != "\n") {
+            return feed("\r" + std::string(piece), ends_line, out);
+        }
+        piece = LINE_END;
+    }
+    if (!ends_line && !piece.empty() && piece.back() == '\r') {
+        piece.remove_suffix(1);
+        carried_cr_ = true;
+    }
     return apply_line(piece, ends_line, out);
 }
 
@@ -404,6 +423,8 @@ void Screen::settle()
 // written as they came instead.
 void Screen::fail(std::string_view rest, std::string& out)
 {
+    const bool carried_cr = carried_cr_;  // the piece's last byte, held back
+    carried_cr_ = false;
     out.append(plain_, plain_begin_);
     if (!first_line_.empty()) {
         for (const Row& row : rows_) {
@@ -415,6 +436,7 @@ void Screen::fail(std::string_view rest, std::string& out)
     } else {
         write_rows(true, out);
         out += rest;
+        out += carried_cr ? "\r" : "";
         lines_ += session_lines_;
     }
     reset();

@@ -110,6 +110,7 @@ private:
     bool mid_sequence_ = false;   // the cursor's row is reading a sequence cut by a piece's end
     Saved saved_;
     std::string_view first_line_;  // the whole line the work started with, while applied
+    bool carried_cr_ = false;     // a piece's last CR, not applied yet
     std::uint64_t session_lines_ = 0;
     std::uint64_t lines_ = 0;
 };
