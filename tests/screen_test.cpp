@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   W + "\x1b[31mONE" + CRLF + W + "three" + CRLF},
         ClimbCase{"colours_of_rows_climbed_over",
                   lines({"\x1b[1mbold\x1b[0m" + W, "\x1b[32mgreen\x1b[1F\x1b[0m" + W + "\x1b[34mBLUE"}),
-                  W + "\x1b[0m" + W + "\x1b[34mBLUE\x1b[0m" + W + CRLF + W + "\x1b[32mgreen\x1b[0m" + W +
+                  W + "\x1b[34mBLUE\x1b[0m" + W + CRLF + W + "\x1b[32mgreen\x1b[0m" + W +
                       "\x1b[34m" + CRLF},
         ClimbCase{"a_new_line_nothing_redraws_is_written_as_it_came",
                   lines({"a\x1b" "7", "plain \x1b[?25lline"}), lines({"a", "plain \x1b[?25lline"})},

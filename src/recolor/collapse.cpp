@@ -276,6 +276,11 @@ std::string LineCells::start_pen()
     return line_start_pen();
 }
 
+std::string LineCells::reset_pen()
+{
+    return std::string(1, ABSOLUTE) + std::string(RESET_CODE);
+}
+
 std::string LineCells::compose(const std::string& before, const std::string& pen)
 {
     if (pen[0] != RELATIVE) {
@@ -285,6 +290,45 @@ std::string LineCells::compose(const std::string& before, const std::string& pen
     // ends with it.
     const bool again = ends_with(before, WHITE_CODE) && std::string_view(pen).substr(1, WHITE_CODE.size()) == WHITE_CODE;
     return before + pen.substr(again ? 1 + WHITE_CODE.size() : 1);
+}
+
+bool LineCells::pen_after(std::string_view bytes, std::string& pen)
+{
+    for (std::size_t at = bytes.find(ESCAPE); at != std::string_view::npos; at = bytes.find(ESCAPE, at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] == '8' || bytes[at + 1] == 'c') {
+            return false;
+        }
+        if (bytes[at + 1] != '[') {
+            continue;  // saving the cursor, a title, a character set: the colours stay
+        }
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x40) {
+            ++end;
+        }
+        if (end >= bytes.size()) {
+            return false;
+        }
+        const std::string_view parameters = bytes.substr(at + 2, end - at - 2);
+        if (bytes[end] == 'p' && parameters.find('!') != std::string_view::npos) {
+            return false;  // a soft reset
+        }
+        const std::string_view sequence = bytes.substr(at, end + 1 - at);
+        at = end;
+        if (bytes[end] != 'm' || ends_with(pen, sequence)) {
+            continue;
+        }
+        if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
+            return false;  // a private form
+        }
+        if (sgr_resets(parameters)) {
+            pen.assign(1, ABSOLUTE);
+        }
+        pen += sequence;
+        if (pen.size() > MAX_PEN) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void LineCells::resume(std::size_t column, const std::string& pen)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -80,9 +81,15 @@ public:
 
     // The colours a line starts with, relative to themselves.
     static std::string start_pen();
+    // The colours after a full reset, as a terminal starts.
+    static std::string reset_pen();
     // The colours `pen`, relative to a line's start, seen from a line
     // before it, from which `before` leads to that line's start.
     static std::string compose(const std::string& before, const std::string& pen);
+    // Applies the colour sequences of `bytes` to `pen`; false when they may
+    // change the colours otherwise (a restore, a terminal reset, a sequence
+    // cut short) or the pen grows too long.
+    static bool pen_after(std::string_view bytes, std::string& pen);
 
 private:
     struct Cell {

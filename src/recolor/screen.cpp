@@ -8,6 +8,9 @@
 namespace {
 
 constexpr std::string_view LINE_END = "\r\n";
+// How far back the last full reset is looked for, from where the colours
+// in force are wanted.
+constexpr std::size_t LOOK_BACK = 8 * 1024;
 
 // The number of a cursor-up sequence (ESC[nA, ESC[nF): 0 when there is none;
 // false for anything but digits.
@@ -49,6 +52,7 @@ void Screen::hold(std::string_view lines, std::string& out)
 {
     if (lines.size() > max_bytes_) {
         // Most of them leave at once: only the last ones that fit stay.
+        log_start_held_ = false;
         out.append(plain_, plain_begin_);
         plain_.clear();
         plain_begin_ = 0;
@@ -89,8 +93,26 @@ void Screen::flush(std::string& out)
     reset();
 }
 
+// The colours in force at `offset` of plain_, standing alone: those from
+// the last full reset before it, looked for LOOK_BACK bytes back, or from
+// the log's start, where a terminal's colours are those of a reset. Empty
+// when not known.
+std::string Screen::absolute_pen_at(std::size_t offset) const
+{
+    const std::size_t floor = offset - std::min(offset - plain_begin_, LOOK_BACK);
+    const std::string_view before = std::string_view(plain_).substr(floor, offset - floor);
+    const std::size_t reset = before.rfind(RESET_CODE);
+    if (reset == std::string_view::npos && !(log_start_held_ && floor == plain_begin_)) {
+        return {};
+    }
+    std::string pen = LineCells::reset_pen();
+    const std::size_t from = reset == std::string_view::npos ? 0 : reset;
+    return LineCells::pen_after(before.substr(from), pen) ? pen : std::string();
+}
+
 void Screen::reset()
 {
+    log_start_held_ = false;
     plain_.clear();
     plain_begin_ = 0;
     plain_rows_ = 0;
@@ -107,7 +129,10 @@ void Screen::start(std::string_view line, std::string& out)
     active_ = true;
     cursor_row_ = 0;
     column_ = 0;
-    pen_ = LineCells::start_pen();
+    pen_ = absolute_pen_at(plain_.size());
+    if (pen_.empty()) {
+        pen_ = LineCells::start_pen();
+    }
     mid_sequence_ = false;
     saved_ = Saved{};
     session_lines_ = 0;
@@ -257,16 +282,20 @@ bool Screen::model_row_above()
     Row row;
     row.bytes.assign(plain_, begin, std::string::npos);
     row.from_window = true;
+    row.start_pen = absolute_pen_at(begin);
+    if (row.start_pen.empty()) {
+        row.start_pen = LineCells::start_pen();
+    }
     plain_.resize(begin);
     --plain_rows_;
     row.cells.clear();
+    row.cells.resume(0, row.start_pen);
     const std::string_view content = content_of(row.bytes);
     const bool known = row.bytes.size() >= LINE_END.size() &&
                        row.bytes.compare(row.bytes.size() - LINE_END.size(), LINE_END.size(), LINE_END) == 0 &&
                        row.cells.apply(content.data(), content.size()) && row.cells.complete();
     if (known) {
         rebase(row.cells.pen());
-        row.start_pen = LineCells::start_pen();
     }
     rows_.push_front(std::move(row));
     ++cursor_row_;
@@ -336,6 +365,7 @@ void Screen::evict(std::string& out)
             return;  // the cursor's row stays
         }
         write_row(0, true, out);
+        log_start_held_ = false;
         rows_.pop_front();
         --cursor_row_;
         if (saved_.valid && saved_.row == 0) {
@@ -357,6 +387,7 @@ void Screen::evict_plain(std::size_t rows, std::size_t bytes, std::string& out)
         ++written;
     }
     out.append(plain_, plain_begin_, end - plain_begin_);
+    log_start_held_ = false;
     plain_rows_ -= written;
     plain_begin_ = end;
     if (plain_rows_ == 0 || plain_begin_ > plain_.size() / 2) {

@@ -92,6 +92,7 @@ private:
     void settle();
     void fail(std::string_view rest, std::string& out);
     void reset();
+    std::string absolute_pen_at(std::size_t offset) const;
 
     std::size_t max_rows_;
     std::size_t max_bytes_;
@@ -111,6 +112,7 @@ private:
     Saved saved_;
     std::string_view first_line_;  // the whole line the work started with, while applied
     bool carried_cr_ = false;     // a piece's last CR, not applied yet
+    bool log_start_held_ = true;  // nothing was written yet: plain_ begins the log
     std::uint64_t session_lines_ = 0;
     std::uint64_t lines_ = 0;
 };
