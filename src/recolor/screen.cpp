@@ -270,10 +270,11 @@ bool Screen::move(const std::string& sequence)
     return true;
 }
 
-// Takes the last plain line into the rows worked out, above them: the
-// colours so far relative to its start are those relative to the start of
-// the row below, on top of those it ends with. False when its cells cannot
-// be worked out.
+// Takes the last plain line into the rows worked out, above them. Its cells
+// are worked out from the colours in force at its start when they are
+// known, or relative to them; the colours of the rows below, relative to
+// its end, are then seen from its start. False when its cells cannot be
+// worked out.
 bool Screen::model_row_above()
 {
     const std::size_t last = plain_.size() - 1;  // its line feed

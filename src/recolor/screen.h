@@ -12,10 +12,15 @@
 // more than `max_bytes` are held, and when the log ends. A climb above the
 // window, a restore with nothing saved, or any sequence whose effect is not
 // known here (absolute positions, scroll regions, erasing the screen) ends
-// the work: the lines are written as they stand, the cursor is taken back
-// where the log left it, and the rest of the line is written as it came;
-// lines that redraw across lines are then left as they are for the rest of
-// the log, since where the cursor stands is no longer known.
+// the work: in the line the work started with, every line is written as it
+// came; later, the lines are written as they stand, the cursor is taken
+// back where the log left it, and the rest of the line is written as it
+// came. Lines that redraw across lines are then left as they are for the
+// rest of the log, since where the cursor stands is no longer known.
+//
+// The colours of the rows worked out stand alone (from a full reset) when
+// the colours in force where the work starts are known: a full reset shortly
+// before, or the log's start. Otherwise they are relative to those.
 #pragma once
 
 #include "line_cells.h"
