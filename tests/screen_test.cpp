@@ -121,6 +121,24 @@ TEST(CollapseAcrossLines, ABarDisplayLeavesOneLinePerBar)
     }
 }
 
+// Far from the log's start and from any full reset, the colours in force
+// are not known: the rows are worked out relative to them.
+TEST(CollapseAcrossLines, ADisplayFarFromAnyResetKeepsItsColours)
+{
+    std::string before;
+    std::string before_text;
+    for (int n = 0; n < 400; ++n) {
+        before += lines({"\x1b[1mbold line " + std::to_string(n) + " of some length"});
+        before_text += "bold line " + std::to_string(n) + " of some length\n";
+    }
+    const std::string shown = "\x1b[32mA 20%";
+    const std::string converted = before + lines({"\x1b[31mA 10%", "\x1b[34mB 10%\r" + ERASE + UP + ERASE + shown, "B 20%"});
+    const std::string copy = collapse(converted);
+    EXPECT_EQ(text_of(copy), before_text + "A 20%\nB 20%\n");
+    EXPECT_EQ(copy.find("\x1b[0m"), std::string::npos) << "nothing undoes the inherited bold";
+    EXPECT_NE(copy.find(W + "\x1b[31m\x1b[37m\x1b[34m\x1b[32mA 20%"), std::string::npos);
+}
+
 struct ClimbCase {
     std::string name;
     std::string converted;  // converted lines
