@@ -125,7 +125,29 @@ bool keeps_promise(const std::string& copy)
     return true;
 }
 
-// With --collapse, under either rule: the promise, one line for each line.
+// Whether the input may move the cursor to another line, which leaves
+// fewer lines in a collapsed copy: ESC 7, ESC 8, or a CSI sequence ending
+// in A or F.
+bool leaves_lines(const std::string& input)
+{
+    for (std::size_t at = input.find('\x1b'); at != std::string::npos && at + 1 < input.size();
+         at = input.find('\x1b', at + 1)) {
+        if (input[at + 1] == '7' || input[at + 1] == '8') {
+            return true;
+        }
+        std::size_t end = at + 2;
+        while (input[at + 1] == '[' && end < input.size() && input[end] >= 0x20 && input[end] < 0x40) {
+            ++end;
+        }
+        if (input[at + 1] == '[' && end < input.size() && (input[end] == 'A' || input[end] == 'F')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// With --collapse, under either rule: the promise, one line for each line,
+// or no more lines when the cursor climbs back over some.
 void check_collapse(const std::string& input, const Rule& rule)
 {
     ConvertOptions options = rule.options;
@@ -134,7 +156,9 @@ void check_collapse(const std::string& input, const Rule& rule)
     const std::string copy = convert(input, options);
     const std::string expected = rule.convert(input);
     require(keeps_promise(copy));
-    require(std::count(copy.begin(), copy.end(), '\n') == std::count(expected.begin(), expected.end(), '\n'));
+    const auto lines = std::count(copy.begin(), copy.end(), '\n');
+    const auto expected_lines = std::count(expected.begin(), expected.end(), '\n');
+    require(leaves_lines(input) ? lines <= expected_lines : lines == expected_lines);
 }
 
 }  // namespace

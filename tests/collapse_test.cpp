@@ -30,6 +30,7 @@ std::string collapse(const std::string& converted, std::size_t piece = 0,
     for (std::size_t at = 0; at < converted.size(); at += step) {
         collapser.feed(std::string_view(converted).substr(at, step), out);
     }
+    collapser.finish(out);
     if (counts != nullptr) {
         *counts = collapser.counts();
     }
@@ -104,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x1b[0m\x1b[37mX\x1b[1mb\x1b[0m\x1b[37m"},
         LineCase{"colour_values_are_no_reset", "\x1b[38;5;0mab\rX", "\x1b[38;5;0mXb"},
         LineCase{"cursor_and_title_dropped", "\x1b[?25labc\rX\x1b]0;t\x07\x1b[?25h", "Xbc"},
-        LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"}));
+        LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"},
+        LineCase{"colour_set_again_without_a_reset", "ab\r\x1b[33mX", "\x1b[33mX\x1b[37mb\x1b[33m"},
+        LineCase{"bold_and_dim_set_again", "\x1b[1;2mab\r\x1b[22;2mX", "\x1b[1;2m\x1b[22;2mX\x1b[1mb\x1b[22;2m"},
+        LineCase{"save_and_restore_in_the_line", "\x1b[31m\x1b" "7ab\x1b[32m\x1b" "8X", "\x1b[31mXb"}));
 
 class LineLeftAlone : public testing::TestWithParam<LineCase> {};
 
@@ -136,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"scroll_region", "\x1b[1;20rab\rX", ""},
         LineCase{"erase_screen", "ab\x1b[J\rX", ""},
         LineCase{"position_query", "\x1b[6nab\rX", ""},
-        LineCase{"save_and_restore", "\x1b" "7ab\x1b" "8\rX", ""},
+        LineCase{"bold_over_inherited_intensity", "ab\r\x1b[1mX", ""},
+        LineCase{"dim_turned_off_over_inherited_bold", "\x1b[2mab\r\x1b[22mX", ""},
+        LineCase{"restore_with_nothing_saved", "ab\x1b" "8\rX", ""},
         LineCase{"insert_mode", "\x1b[4hab\rX", ""},
         LineCase{"unknown_erase", "ab\x1b[3K\rX", ""},
         LineCase{"column_with_two_values", "ab\x1b[1;2G\rX", ""},
@@ -178,6 +184,24 @@ TEST(Collapse, FindsARedrawAtEveryPlaceOfTheBytesLookedAtTogether)
             const std::string plain = W + std::string(length, 'p') + CRLF;
             EXPECT_EQ(collapse(plain + line), plain + alone)
                 << testing::PrintToString(redraw) << " behind " << length << " bytes";
+        }
+    }
+}
+
+// The same for displays that climb back over their lines, or save and
+// restore the cursor: the mark that starts them is found at every place.
+TEST(Collapse, FindsAClimbAtEveryPlaceOfTheBytesLookedAtTogether)
+{
+    const std::string up_line = W + "first" + CRLF + W + "\x1b[1AX" + CRLF;
+    const std::string up_column_0 = W + "first" + CRLF + W + "ab\x1b[FX" + CRLF;
+    const std::string saved = W + "ab\x1b" "7cd\x1b" "8X" + CRLF;
+    for (const std::string& display : {up_line, up_column_0, saved}) {
+        const std::string alone = collapse(display);
+        ASSERT_NE(alone, display) << testing::PrintToString(display);
+        for (std::size_t length = 0; length < 100; ++length) {
+            const std::string plain = W + std::string(length, 'p') + CRLF;
+            EXPECT_EQ(collapse(plain + display), plain + alone)
+                << testing::PrintToString(display) << " behind " << length << " bytes";
         }
     }
 }

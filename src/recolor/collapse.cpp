@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -120,6 +121,142 @@ std::size_t printable_run(const char* at, const char* end)
     return static_cast<std::size_t>(run - at);
 }
 
+bool ends_with(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The attributes a run of SGR sequences sets, each as the parameters that
+// set it: what it sets over the colours it is relative to.
+using Attributes = std::map<std::string, std::string>;
+
+// The attribute a single parameter sets, and its value; "" for none known.
+std::string attribute_of(std::string_view field)
+{
+    static const std::map<std::string_view, std::string_view> flags = {
+        {"1", "bold"}, {"2", "dim"}, {"3", "italic"}, {"23", "italic"}, {"4", "underline"},
+        {"21", "underline"}, {"24", "underline"}, {"5", "blink"}, {"6", "blink"}, {"25", "blink"},
+        {"7", "inverse"}, {"27", "inverse"}, {"8", "hidden"}, {"28", "hidden"}, {"9", "strike"},
+        {"29", "strike"}, {"53", "overline"}, {"55", "overline"}, {"39", "fg"}, {"49", "bg"},
+        {"59", "underline colour"}};
+    const auto flag = flags.find(field);
+    if (flag != flags.end()) {
+        return std::string(flag->second);
+    }
+    if (field.size() > 2 && field.substr(0, 2) == "4:") {
+        return "underline";
+    }
+    if (field.size() == 2 && field[1] >= '0' && field[1] <= '7') {
+        if (field[0] == '3' || field[0] == '9') {
+            return "fg";
+        }
+        if (field[0] == '4') {
+            return "bg";
+        }
+    }
+    if (field.size() == 3 && field.substr(0, 2) == "10" && field[2] >= '0' && field[2] <= '7') {
+        return "bg";
+    }
+    return {};
+}
+
+// Reads the attributes the SGR sequences of a pen set, after its first
+// byte. False for a reset or a parameter not known here.
+bool read_attributes(std::string_view pen, Attributes& attributes)
+{
+    for (std::size_t at = pen.find(ESCAPE); at != std::string_view::npos; at = pen.find(ESCAPE, at + 1)) {
+        const std::size_t end = pen.find('m', at);
+        const std::string_view parameters = pen.substr(at + 2, end - at - 2);
+        std::size_t start = 0;
+        while (start <= parameters.size()) {
+            std::size_t stop = parameters.find(';', start);
+            stop = stop == std::string_view::npos ? parameters.size() : stop;
+            std::string_view field = parameters.substr(start, stop - start);
+            static const std::map<std::string_view, std::string_view> colours = {
+                {"38", "fg"}, {"48", "bg"}, {"58", "underline colour"}};
+            const auto colour = colours.find(field.substr(0, 2));
+            if (colour != colours.end() && (field.size() == 2 || field[2] == ':')) {
+                if (field.size() == 2) {  // 5 and an index follow, or 2 and three values
+                    const std::size_t next = parameters.find(';', stop + 1);
+                    const bool indexed = parameters.substr(stop + 1, next - stop - 1) == "5";
+                    std::size_t values_end = stop;
+                    for (int values = indexed ? 2 : 4; values > 0 && values_end != std::string_view::npos; --values) {
+                        values_end = parameters.find(';', values_end + 1);
+                    }
+                    values_end = values_end == std::string_view::npos ? parameters.size() : values_end;
+                    field = parameters.substr(start, values_end - start);
+                    stop = values_end;
+                }
+                attributes[std::string(colour->second)] = std::string(field);
+            } else if (field == "22") {
+                attributes["bold"] = "22";
+                attributes["dim"] = "22";
+            } else {
+                const std::string attribute = attribute_of(field);
+                if (attribute.empty()) {
+                    return false;
+                }
+                attributes[attribute] = std::string(field);
+            }
+            start = stop + 1;
+        }
+    }
+    return true;
+}
+
+void append_sgr(std::string& out, std::string_view parameters)
+{
+    out += "\x1b[";
+    out += parameters;
+    out += 'm';
+}
+
+// The sequences that change the attributes `from` sets to those `to` sets,
+// both over the same colours: possible when `to` sets every attribute
+// `from` does, since nothing but a reset takes one back to what is
+// inherited. Bold and dim are turned off together (22), so both must be set
+// where one is turned off.
+bool change_attributes(const std::string& from, const std::string& to, std::string& out)
+{
+    Attributes shown;
+    Attributes wanted;
+    if (!read_attributes(from, shown) || !read_attributes(to, wanted)) {
+        return false;
+    }
+    for (const auto& attribute : shown) {
+        if (wanted.count(attribute.first) == 0) {
+            return false;
+        }
+    }
+    const auto changes = [&](const char* name) {
+        const auto found = wanted.find(name);
+        return found != wanted.end() && shown[name] != found->second;
+    };
+    std::string sequences;
+    if (changes("bold") || changes("dim")) {
+        const bool off = wanted["bold"] == "22" || wanted["dim"] == "22";
+        if (off && (wanted.count("bold") == 0 || wanted.count("dim") == 0 ||
+                    wanted["bold"].empty() || wanted["dim"].empty())) {
+            return false;
+        }
+        if (off) {
+            append_sgr(sequences, "22");
+        }
+        for (const char* name : {"bold", "dim"}) {
+            if (wanted[name] != "22" && (off || changes(name))) {
+                append_sgr(sequences, wanted[name]);
+            }
+        }
+    }
+    for (const auto& attribute : wanted) {
+        if (attribute.first != "bold" && attribute.first != "dim" && changes(attribute.first.c_str())) {
+            append_sgr(sequences, attribute.second);
+        }
+    }
+    out += sequences;
+    return true;
+}
+
 void append_number(std::string& out, std::size_t value)
 {
     out += std::to_string(value);
@@ -229,6 +366,91 @@ void LineCells::clear()
     pen_known_ = false;
     pens_.clear();
     pen_ids_.clear();
+}
+
+std::string LineCells::start_pen()
+{
+    return line_start_pen();
+}
+
+std::string LineCells::reset_pen()
+{
+    return std::string(1, ABSOLUTE) + std::string(RESET_CODE);
+}
+
+std::string LineCells::compose(const std::string& before, const std::string& pen)
+{
+    if (pen[0] != RELATIVE) {
+        return pen;
+    }
+    // A line starts with WHITE_CODE: once is enough where the one before
+    // ends with it.
+    const bool again = ends_with(before, WHITE_CODE) && std::string_view(pen).substr(1, WHITE_CODE.size()) == WHITE_CODE;
+    return before + pen.substr(again ? 1 + WHITE_CODE.size() : 1);
+}
+
+bool LineCells::pen_after(std::string_view bytes, std::string& pen)
+{
+    for (std::size_t at = bytes.find(ESCAPE); at != std::string_view::npos; at = bytes.find(ESCAPE, at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] == '8' || bytes[at + 1] == 'c') {
+            return false;
+        }
+        if (bytes[at + 1] != '[') {
+            continue;  // saving the cursor, a title, a character set: the colours stay
+        }
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x40) {
+            ++end;
+        }
+        if (end >= bytes.size()) {
+            return false;
+        }
+        const std::string_view parameters = bytes.substr(at + 2, end - at - 2);
+        if (bytes[end] == 'p' && parameters.find('!') != std::string_view::npos) {
+            return false;  // a soft reset
+        }
+        const std::string_view sequence = bytes.substr(at, end + 1 - at);
+        at = end;
+        if (bytes[end] != 'm' || ends_with(pen, sequence)) {
+            continue;
+        }
+        if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
+            return false;  // a private form
+        }
+        if (sgr_resets(parameters)) {
+            pen.assign(1, ABSOLUTE);
+        }
+        pen += sequence;
+        if (pen.size() > MAX_PEN) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LineCells::resume(std::size_t column, const std::string& pen)
+{
+    cursor_ = column;
+    pen_ = pen;
+    pen_known_ = false;
+    stop_ = Stop::none;
+    rest_ = 0;
+    state_ = State::ground;
+    held_.clear();
+    utf8_left_ = 0;
+}
+
+void LineCells::rebase(const std::string& before)
+{
+    for (std::string& pen : pens_) {
+        pen = compose(before, pen);
+    }
+    pen_ = compose(before, pen_);
+    pen_known_ = false;
+    pen_ids_.clear();
+    for (std::uint32_t id = 0; id < pens_.size(); ++id) {
+        pen_ids_.emplace(pens_[id], id);
+    }
 }
 
 bool LineCells::give_up(Stop why, std::size_t at)
@@ -365,6 +587,23 @@ void LineCells::end_segment(const Segment& segment, std::size_t end)
 // takes the cursor back, and only its colours are applied. When the pen
 // cannot grow too long, only the sequences from the last full reset on are
 // read, which give the same colours.
+// Makes the pen the SGR sequences of `sequences`, which follow each other
+// from a full reset on; a sequence that repeats the one before it changes
+// nothing and is left out, as run_sgr() does.
+void LineCells::set_absolute_pen(std::string_view sequences)
+{
+    pen_.assign(1, ABSOLUTE);
+    while (!sequences.empty()) {
+        const std::size_t length = sequences.find('m') + 1;
+        const std::string_view sequence = sequences.substr(0, length);
+        if (!ends_with(pen_, sequence)) {
+            pen_ += sequence;
+        }
+        sequences.remove_prefix(length);
+    }
+    pen_known_ = false;
+}
+
 bool LineCells::apply_colours(const char* bytes, const Segment& segment)
 {
     cursor_ = 0;
@@ -379,9 +618,7 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
         const std::string_view tail(bytes + segment.last_reset, segment.colours_end - segment.last_reset);
         if (pen_.size() != tail.size() + 1 || pen_[0] != ABSOLUTE ||
             std::memcmp(pen_.data() + 1, tail.data(), tail.size()) != 0) {
-            pen_.assign(1, ABSOLUTE);
-            pen_ += tail;
-            pen_known_ = false;
+            set_absolute_pen(tail);
         }
         return true;
     }
@@ -395,7 +632,9 @@ bool LineCells::apply_colours(const char* bytes, const Segment& segment)
             pen_.assign(1, ABSOLUTE);
         }
         if (bounded) {
-            pen_.append(escape, length);
+            if (!ends_with(pen_, std::string_view(escape, length))) {  // as run_sgr does
+                pen_.append(escape, length);
+            }
             pen_known_ = false;
         } else {
             held_.assign(escape, length);
@@ -529,6 +768,10 @@ bool LineCells::escape_byte(unsigned char byte, std::size_t at)
         state_ = State::charset;  // ESC ( B, the ASCII set, changes no cell
         return true;
     }
+    if (byte == '7' || byte == '8') {
+        state_ = State::ground;  // saving or restoring the cursor: held_ holds it
+        return give_up(Stop::cross, at + 1);
+    }
     held_.pop_back();
     return give_up(Stop::unknown, at);
 }
@@ -601,6 +844,8 @@ bool LineCells::run_csi(std::size_t at)
     case 'G': cursor_ = count - 1; break;
     case 'C': cursor_ += count; break;
     case 'D': cursor_ -= std::min(cursor_, count); break;
+    case 'A':
+    case 'F': return give_up(Stop::cross, at + 1);  // held_ holds the sequence
     default: return give_up(Stop::unknown, at + 1);
     }
     if (cursor_ > MAX_CELLS) {
@@ -619,6 +864,9 @@ bool LineCells::run_sgr(std::size_t at)
     }
     if (sgr_resets(parameters)) {
         pen_.assign(1, ABSOLUTE);
+    } else if (ends_with(pen_, held_)) {
+        held_.clear();  // the same sequence again changes nothing
+        return true;
     } else if (pen_.size() + held_.size() > MAX_PEN) {
         return give_up(Stop::unknown, at + 1);
     }
@@ -773,7 +1021,9 @@ bool LineCells::put_char(char32_t code_point, const char* bytes, std::size_t siz
 }
 
 // The bytes that change the colours `from` to `to`: those `to` adds to
-// `from`, or, when `to` stands alone, `to` whole. False when neither.
+// `from`, or, when `to` stands alone, `to` whole, or, when both are relative
+// to the same colours, those that set again what `to` sets otherwise. False
+// when none does.
 bool LineCells::write_pen(const std::string& from, const std::string& to, std::string& out) const
 {
     if (to.size() >= from.size() && to.compare(0, from.size(), from) == 0) {
@@ -784,14 +1034,19 @@ bool LineCells::write_pen(const std::string& from, const std::string& to, std::s
         out.append(to, 1);
         return true;
     }
-    return false;
+    return from[0] == RELATIVE && change_attributes(from, to, out);
 }
 
 bool LineCells::write(std::string& out)
 {
+    return write_from(line_start_pen(), pen_, out);
+}
+
+bool LineCells::write_from(const std::string& before, const std::string& end, std::string& out)
+{
     const std::size_t start = out.size();
     out += WHITE_CODE;
-    std::string shown = line_start_pen() + std::string(WHITE_CODE);
+    std::string shown = compose(before, line_start_pen() + std::string(WHITE_CODE));
     std::size_t gap = 0;
     for (const Cell& cell : cells_) {
         if (cell.width == RIGHT_HALF) {
@@ -817,7 +1072,7 @@ bool LineCells::write(std::string& out)
         }
         out.append(cell.bytes, cell.size);
     }
-    if (pen_ != shown && !write_pen(shown, pen_, out)) {
+    if (end != shown && !write_pen(shown, end, out)) {
         out.resize(start);
         return false;
     }
@@ -826,7 +1081,22 @@ bool LineCells::write(std::string& out)
 
 void LineCells::write_anyway(std::string& out, bool cursor_back)
 {
-    if (!write(out)) {
+    write_anyway_from(line_start_pen(), pen_, out);
+    if (!cursor_back) {
+        return;
+    }
+    out += '\r';
+    if (cursor_ > 0) {
+        out += "\x1b[";
+        append_number(out, cursor_);
+        out += 'C';
+    }
+}
+
+void LineCells::write_anyway_from(const std::string& before, const std::string& end,
+                                  std::string& out)
+{
+    if (!write_from(before, end, out)) {
         // The cells' colours cannot all be written out in order: they are
         // shown from the colours in force at the end instead.
         out += WHITE_CODE;
@@ -839,16 +1109,7 @@ void LineCells::write_anyway(std::string& out, bool cursor_back)
         }
         out += RESET_CODE;
         out += WHITE_CODE;
-        out.append(pen_, 1);
-    }
-    if (!cursor_back) {
-        return;
-    }
-    out += '\r';
-    if (cursor_ > 0) {
-        out += "\x1b[";
-        append_number(out, cursor_);
-        out += 'C';
+        out.append(end, 1);
     }
 }
 
@@ -878,12 +1139,36 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
+// Whether a line's bytes leave the line: ESC 7, ESC 8, or an escape sequence
+// ending in A or F.
+bool leaves_line(std::string_view line)
+{
+    for (std::size_t at = line.find(ESCAPE); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find(ESCAPE, at + 1)) {
+        if (line[at + 1] == '7' || line[at + 1] == '8') {
+            return true;
+        }
+        if (line[at + 1] != '[') {
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < line.size() && line[end] >= 0x20 && line[end] < 0x40) {
+            ++end;
+        }
+        if (end < line.size() && (line[end] == 'A' || line[end] == 'F')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A bit for each of the sixteen bytes at `at` that may redraw: a CR that no
-// line feed follows, a BS, and a byte from C to K (K, G, C or D end a
+// line feed follows, a BS, a byte from A to K (K, G, C, D, A or F end a
 // sequence that erases or moves the cursor) behind a digit, ':', ';' or
-// '['. The byte before `at` and the one after the sixteen are read too.
-// The CR of a line end is left out here: marked, it would cost a look and
-// a missed branch for every line.
+// '[', and a 7 or 8 behind an escape, which saves or restores the cursor.
+// The byte before `at` and the one after the sixteen are read too. The CR
+// of a line end is left out here: marked, it would cost a look and a
+// missed branch for every line.
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
@@ -893,15 +1178,18 @@ unsigned maybe_redraws(const char* at)
     load(before, at - 1);
     load(after, at + 1);
     // Each range is looked at as one unsigned comparison.
-    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - 'A' <= 'K' - 'A';
     const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - '0' <= ';' - '0') |
                            reinterpret_cast<Vector>(before == '[');
     const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
-    return marked_bits(reinterpret_cast<Vector>(controls | (reinterpret_cast<Vector>(final_byte) & parameter)));
+    const auto saves = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(bytes) - '7' <= 1) &
+                       reinterpret_cast<Vector>(before == ESCAPE);
+    return marked_bits(reinterpret_cast<Vector>(controls | saves | (reinterpret_cast<Vector>(final_byte) & parameter)));
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
-// a BS, or the last byte of a sequence that erases or moves the cursor.
+// a BS, the last byte of a sequence that erases or moves the cursor, or of
+// one that saves or restores it.
 bool redraws_at(const char* begin, const char* at, const char* end)
 {
     const char c = *at;
@@ -911,7 +1199,10 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     if (c == '\b') {
         return true;
     }
-    if (c != 'K' && c != 'G' && c != 'C' && c != 'D') {
+    if (c == '7' || c == '8') {
+        return at > begin && at[-1] == ESCAPE;
+    }
+    if (c != 'K' && c != 'G' && c != 'C' && c != 'D' && c != 'A' && c != 'F') {
         return false;
     }
     const char* start = at;
@@ -963,12 +1254,14 @@ __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
     std::memcpy(&bytes, at, sizeof bytes);
     std::memcpy(&before, at - 1, sizeof before);
     std::memcpy(&after, at + 1, sizeof after);
-    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - 'C' <= 'K' - 'C';
+    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - 'A' <= 'K' - 'A';
     const auto parameter =
         reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - '0' <= ';' - '0') |
         reinterpret_cast<WideVector>(before == '[');
     const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
-    const auto marks = controls | (reinterpret_cast<WideVector>(final_byte) & parameter);
+    const auto saves = reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(bytes) - '7' <= 1) &
+                       reinterpret_cast<WideVector>(before == ESCAPE);
+    const auto marks = controls | saves | (reinterpret_cast<WideVector>(final_byte) & parameter);
     return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
 }
 
@@ -1025,25 +1318,52 @@ std::string_view content_of(std::string_view line)
 
 bool Collapser::plain(std::string_view lines) const
 {
-    return mode_ == Mode::held && raw_.empty() && plain_lines(lines) == lines.size();
+    return mode_ == Mode::held && raw_.empty() && screen_.empty() && plain_lines(lines) == lines.size();
 }
 
 void Collapser::feed(std::string_view bytes, std::string& out)
 {
+    bytes_in_ += bytes.size();
+    const std::size_t start = out.size();
     while (!bytes.empty()) {
-        if (mode_ == Mode::held && raw_.empty()) {
+        if (mode_ == Mode::held && raw_.empty() && !screen_.active()) {
             const std::size_t plain = plain_lines(bytes);
-            out.append(bytes.data(), plain);
+            screen_.hold(bytes.substr(0, plain), out);
             bytes.remove_prefix(plain);
             if (bytes.empty()) {
-                return;
+                break;
             }
         }
         const std::size_t lf = bytes.find('\n');
         const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        take_piece(bytes.substr(0, size), lf != std::string_view::npos, out);
+        take_line_bytes(bytes.substr(0, size), lf != std::string_view::npos, out);
         bytes.remove_prefix(size);
     }
+    bytes_out_ += out.size() - start;
+}
+
+void Collapser::finish(std::string& out)
+{
+    const std::size_t start = out.size();
+    screen_.flush(out);
+    out += raw_;  // a line without its line end, which a converted log never leaves
+    raw_.clear();
+    bytes_out_ += out.size() - start;
+    counts_.bytes_saved = static_cast<std::int64_t>(bytes_in_) - static_cast<std::int64_t>(bytes_out_);
+    counts_.lines = lines_ + screen_.lines();
+}
+
+// While the screen works lines out, they go to it; otherwise they are
+// collapsed one by one.
+void Collapser::take_line_bytes(std::string_view piece, bool ends_line, std::string& out)
+{
+    if (mode_ == Mode::held && screen_.active()) {
+        if (!screen_.feed(piece, ends_line, out) && !ends_line) {
+            mode_ = Mode::streaming;  // the rest of the line goes as it comes
+        }
+        return;
+    }
+    take_piece(piece, ends_line, out);
 }
 
 void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& out)
@@ -1071,13 +1391,13 @@ void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& 
         return;
     }
     // Too long to hold: a line that redraws goes on as cells alone, the
-    // others stream through.
+    // others stream through, behind the lines held before it.
+    screen_.flush(out);
     cells_.clear();
     const bool cr_last = raw_.back() == '\r';
     const std::string_view applied(raw_.data(), raw_.size() - (cr_last ? 1 : 0));
     if (has_redraw(applied) && cells_.apply(applied.data(), applied.size())) {
         mode_ = Mode::cells_only;
-        line_bytes_ = raw_.size();
         carried_cr_ = cr_last;
     } else {
         counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
@@ -1090,26 +1410,28 @@ void Collapser::take_piece(std::string_view piece, bool ends_line, std::string& 
 void Collapser::end_held_line(std::string_view line, std::string& out)
 {
     const std::string_view content = content_of(line);
+    if (screen_.usable() && leaves_line(content)) {
+        screen_.start(line, out);
+        return;
+    }
     if (!has_redraw(content)) {
-        out.append(line);
+        screen_.hold(line, out);
         return;
     }
     cells_.clear();
-    const std::size_t start = out.size();
-    if (cells_.apply(content.data(), content.size()) && cells_.complete() && cells_.write(out)) {
-        out += "\r\n";
-        ++counts_.lines;
-        counts_.bytes_saved += static_cast<std::int64_t>(line.size()) -
-                               static_cast<std::int64_t>(out.size() - start);
+    line_out_.clear();
+    if (cells_.apply(content.data(), content.size()) && cells_.complete() && cells_.write(line_out_)) {
+        line_out_ += "\r\n";
+        ++lines_;
+        screen_.hold(line_out_, out);
         return;
     }
     counts_.too_wide += cells_.stop() == LineCells::Stop::too_wide ? 1 : 0;
-    out.append(line);
+    screen_.hold(line, out);
 }
 
 void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::string& out)
 {
-    line_bytes_ += piece.size();
     std::string_view content = ends_line ? content_of(piece) : piece;
     if (ends_line && piece.size() == 1) {  // the CR of the line end came in the piece before
         carried_cr_ = false;
@@ -1130,16 +1452,13 @@ void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::stri
     if (!ends_line) {
         return;
     }
-    const std::size_t start = out.size();
     const bool complete = cells_.complete();
     cells_.write_anyway(out, !complete);
     if (!complete) {
         out += cells_.held();  // a sequence or character cut short by the line end
     }
     out += "\r\n";
-    ++counts_.lines;
-    counts_.bytes_saved +=
-        static_cast<std::int64_t>(line_bytes_) - static_cast<std::int64_t>(out.size() - start);
+    ++lines_;
     mode_ = Mode::held;
 }
 

@@ -6,130 +6,17 @@
 // promise: a collapsed line starts with WHITE_CODE, and every RESET_CODE in it
 // is directly followed by WHITE_CODE. A line that nothing redraws, or that
 // holds what a copy cannot place for sure (bytes that are not UTF-8, a
-// sequence whose effect is not known here), is written as it came.
+// sequence whose effect is not known here), is written as it came. Lines
+// that a display climbs back over are collapsed by the screen (screen.h).
 #pragma once
+
+#include "line_cells.h"
+#include "screen.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
-
-// The columns a character takes in a terminal: 2 for wide ones, 0 for
-// combining marks and format characters, 1 otherwise; -1 for a control, and
-// for a character whose width terminals are known to disagree on.
-int cell_width(char32_t code_point);
-
-// The terminal's cells of one line, as the line's bytes are applied to them
-// from column 0, with no right edge.
-class LineCells {
-public:
-    // Why applying bytes stopped short.
-    enum class Stop { none, unknown, too_wide };
-
-    // Starts an empty line with the colours of the line start.
-    void clear();
-
-    // Applies the bytes; false when the line cannot be collapsed from here
-    // on (see stop() and rest()).
-    bool apply(const char* bytes, std::size_t size);
-
-    // Whether the bytes applied end between sequences and characters, not
-    // inside one (held() then holds its bytes).
-    bool complete() const { return state_ == State::ground; }
-
-    // Whether anything applied so far moved the cursor back or erased.
-    bool redrawn() const { return redrawn_; }
-    Stop stop() const { return stop_; }
-
-    // After apply() gave up: the bytes read of the sequence or character it
-    // gave up on, and where in the last call's bytes those not read begin.
-    // Together they are what must be written as they are.
-    const std::string& held() const { return held_; }
-    std::size_t rest() const { return rest_; }
-
-    // Appends the line's cells as bytes that show them, ending with the
-    // colours in force where the applied bytes left them. False, with
-    // nothing appended, when the colours cannot be written out in the
-    // order of the cells.
-    bool write(std::string& out);
-
-    // Appends the cells as write() does, or, when their colours cannot be
-    // written out in order, their text from a full reset and the colours in
-    // force at the end. With `cursor_back`, then moves the cursor back where
-    // the applied bytes left it, so that the bytes that follow show as they
-    // would have.
-    void write_anyway(std::string& out, bool cursor_back);
-
-    std::size_t cells() const { return cells_.size(); }
-
-private:
-    struct Cell {
-        std::uint32_t pen;
-        std::uint8_t width;  // 0 empty, 1 or 2 a character, RIGHT_HALF the second column of a wide one
-        std::uint8_t size;
-        char bytes[10];
-    };
-    enum class State { ground, escape, charset, csi, osc, osc_escape, utf8 };
-    // The bytes between two CRs, and what find_segments() found of them.
-    struct Segment {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t width;
-        std::size_t last_reset;  // where its last SGR sequence with a full reset begins, if any
-        std::size_t colours;     // the bytes of its SGR sequences
-        std::size_t colours_end;    // where its last SGR sequence ends, if any
-        std::size_t reset_run_end;  // where the sequences right behind each other from last_reset end
-        bool simple;       // only printable ASCII and SGR sequences
-        bool overwritten;  // a later simple segment at least as wide follows
-    };
-
-    bool give_up(Stop why, std::size_t at);
-    bool apply_piece(const char* bytes, std::size_t size);
-    bool apply_range(const char* bytes, std::size_t at, std::size_t size);
-    void find_segments(const char* bytes, std::size_t size);
-    class Specials;
-    static Segment segment_after(const char* bytes, const char* cr);
-    void end_segment(const Segment& segment, std::size_t end);
-    bool apply_colours(const char* bytes, const Segment& segment);
-    bool ground_byte(unsigned char byte, std::size_t at);
-    bool escape_byte(unsigned char byte, std::size_t at);
-    bool csi_byte(unsigned char byte, std::size_t at);
-    bool osc_byte(unsigned char byte, std::size_t at);
-    bool utf8_byte(unsigned char byte, std::size_t at);
-    bool run_csi(std::size_t at);
-    bool run_sgr(std::size_t at);
-    bool put_char(char32_t code_point, const char* bytes, std::size_t size, std::size_t at);
-    bool put_ascii(const char* bytes, std::size_t size, std::size_t at);
-    void empty_cell(std::size_t column);
-    void free_column(std::size_t column);
-    bool make_columns(std::size_t end, std::size_t at);
-    void erase(std::size_t from, std::size_t to);
-    std::uint32_t pen_id();
-    void collect_pens();
-    bool write_pen(const std::string& from, const std::string& to, std::string& out) const;
-
-    std::vector<Cell> cells_;
-    std::size_t cursor_ = 0;
-    bool redrawn_ = false;
-    bool wide_written_ = false;  // some character took two columns
-    std::vector<Segment> segments_;
-    Stop stop_ = Stop::none;
-    std::size_t rest_ = 0;
-    State state_ = State::ground;
-    std::string held_;  // the bytes of the sequence or character being read
-    char32_t code_point_ = 0;
-    unsigned utf8_left_ = 0;
-    // The colours as the sequences that set them: "R" and the line's own
-    // sequences on top of those it inherits, or "A" and those from its last
-    // full reset on, which stand alone.
-    std::string pen_;
-    bool pen_known_ = false;  // pen_id_ names pen_
-    std::uint32_t pen_id_ = 0;
-    std::vector<std::string> pens_;
-    std::unordered_map<std::string, std::uint32_t> pen_ids_;
-};
 
 // What the collapse did, for -v.
 struct CollapseCounts {
@@ -141,9 +28,14 @@ struct CollapseCounts {
 // Takes the converted output in pieces of any size and appends the collapsed
 // output to `out`. A line is held while it is read, within bounds: its bytes
 // up to RAW_HELD, its cells up to MAX_CELLS; past them it streams through.
+// The most recent lines are held too, in a window (see screen.h), so that
+// displays that climb back over them can be collapsed: the last lines are
+// written when they leave the window, or by finish().
 class Collapser {
 public:
     void feed(std::string_view bytes, std::string& out);
+    // At the log's end: appends the lines still held.
+    void finish(std::string& out);
     const CollapseCounts& counts() const { return counts_; }
 
     // Whether whole lines that would be fed next would all be written as
@@ -153,6 +45,8 @@ public:
 private:
     enum class Mode { held, cells_only, streaming };
 
+    void take_line_bytes(std::string_view piece, bool ends_line, std::string& out);
+
     void take_piece(std::string_view piece, bool ends_line, std::string& out);
     void end_held_line(std::string_view line, std::string& out);
     void apply_streamed(std::string_view piece, bool ends_line, std::string& out);
@@ -161,7 +55,11 @@ private:
     Mode mode_ = Mode::held;
     std::string raw_;            // the held line's bytes, its line end included once read
     LineCells cells_;
-    std::uint64_t line_bytes_ = 0;  // bytes of a line collapsed without its bytes held
+    std::uint64_t lines_ = 0;       // lines collapsed one by one
     bool carried_cr_ = false;    // a CR held back: a LF may follow, making it the line end
+    Screen screen_;              // the recent lines, for redraws across them
+    std::string line_out_;       // a line as written, on its way into the screen
+    std::uint64_t bytes_in_ = 0;
+    std::uint64_t bytes_out_ = 0;
     CollapseCounts counts_;
 };

@@ -748,6 +748,11 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
     }
     trace_finish();
     spill_now(output);  // the lines still gathered in the frame
+    if (output.collapser != nullptr) {
+        output.collapsed.clear();
+        output.collapser->finish(output.collapsed);  // the lines it still holds
+        output.writer.write_now(output.collapsed);
+    }
     if (output.push_before_read) {
         output.writer.flush_now();
     }
