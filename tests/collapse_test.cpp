@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ascii_charset_dropped", "\x1b(Babc\rX", "Xbc"},
         LineCase{"colour_set_again_without_a_reset", "ab\r\x1b[33mX", "\x1b[33mX\x1b[37mb\x1b[33m"},
         LineCase{"bold_and_dim_set_again", "\x1b[1;2mab\r\x1b[22;2mX", "\x1b[1;2m\x1b[22;2mX\x1b[1mb\x1b[22;2m"},
-        LineCase{"save_and_restore_in_the_line", "\x1b[31m\x1b" "7ab\x1b[32m\x1b" "8X", "\x1b[31mXb"}));
+        LineCase{"save_and_restore_in_the_line", "\x1b[31m\x1b" "7ab\x1b[32m\x1b" "8X", "\x1b[31mXb"},
+        LineCase{"erase_after_the_background_goes", "\x1b[44mab\x1b[49m\rxyz\x1b[K", "\x1b[44m\x1b[49mxyz"},
+        LineCase{"colour_index_44_is_no_background", "\x1b[38;5;44mabc\r\x1b[Kxy", "\x1b[38;5;44mxy"}));
 
 class LineLeftAlone : public testing::TestWithParam<LineCase> {};
 
@@ -161,7 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
         // "ma" after a reset would have to be followed by "rt" in the colours
         // the line started with, which only a reset could bring back.
         LineCase{"colours_not_in_order", "\x1b[1mbold start\x1b[0m\x1b[37m\r\x1b[35mma", ""},
-        LineCase{"too_wide", "\x1b[70000Cx\rX", ""}));
+        LineCase{"too_wide", "\x1b[70000Cx\rX", ""},
+        // A terminal paints erased cells, and the other half of a wide
+        // character written over, with the background in force.
+        LineCase{"erase_over_a_background", "\x1b[44mabc\rxy\x1b[K", ""},
+        LineCase{"erase_over_a_bright_background", "\x1b[1;104mabc\x1b[2K", ""},
+        LineCase{"erase_over_a_background_in_one_field", "\x1b[48:5:4mabc\r\x1b[1K", ""},
+        LineCase{"wide_half_over_a_background", "\x1b[44m\xe8\xa7\xa3\xe8\xa7\xa3\r\x1b[1Cz", ""}));
+
+// A background set on a line is inherited by the lines after it, as far as
+// the collapse knows: their erasing is left as it came, until a full reset
+// in the line itself. Where the pieces fed end changes nothing.
+TEST(Collapse, ABackgroundSetBeforeLeavesErasingLinesAlone)
+{
+    const std::string erasing = W + "abc\r\x1b[KX" + CRLF;
+    const std::string after_reset = W + "\x1b[0m\x1b[37mabc\r\x1b[KX" + CRLF;
+    const std::string background = W + "\x1b[44mblue" + CRLF;
+    const std::string log = erasing + background + erasing + after_reset;
+    const std::string expected =
+        W + "X" + CRLF + background + erasing + W + "\x1b[0m\x1b[37mX" + CRLF;
+    for (std::size_t piece : {0, 1, 2, 3, 5, 7}) {
+        EXPECT_EQ(collapse(log, piece), expected) << "pieces of " << piece;
+    }
+}
 
 TEST(Collapse, CountsALineTooWideToHold)
 {

@@ -56,6 +56,69 @@ bool one_number(std::string_view parameters, unsigned& value)
 
 // Whether an SGR sequence's parameters reset every attribute somewhere
 // (an empty field or 0, not counting the values of 38, 48 and 58).
+// How the SGR parameters change whether a background colour is in force,
+// starting from `background`: a full reset or 49 takes it away; 40 to 48
+// and 100 to 107 set one. The values that follow 38, 48 or 58 are skipped.
+bool background_after(bool background, std::string_view parameters)
+{
+    std::size_t skip = 0;
+    std::size_t start = 0;
+    bool indexed_next = false;  // the field before was 38, 48 or 58
+    for (std::size_t end = 0; end <= parameters.size(); ++end) {
+        if (end < parameters.size() && parameters[end] != ';') {
+            continue;
+        }
+        const std::string_view field = parameters.substr(start, end - start);
+        start = end + 1;
+        if (indexed_next) {
+            skip = field == "5" ? 1 : 3;
+            indexed_next = false;
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        const std::string_view number = field.substr(0, field.find(':'));
+        unsigned value = 0;
+        for (const char digit : number) {
+            value = std::min(value * 10 + static_cast<unsigned>(digit - '0'), 1000u);
+        }
+        if (value == 0 || value == 49) {
+            background = false;
+        } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
+            background = true;
+        }
+        indexed_next = number.size() == field.size() && (value == 38 || value == 48 || value == 58);
+    }
+    return background;
+}
+
+// Whether `bytes`, from an escape on, may be the start of an SGR sequence.
+bool unfinished_sgr(std::string_view bytes)
+{
+    return bytes.size() == 1 ||
+           (bytes[1] == '[' && bytes.find_first_not_of("0123456789:;", 2) == std::string_view::npos);
+}
+
+// Each SGR sequence among `bytes` (ESC [ parameters m), in turn.
+template <typename Use>
+void for_each_sgr(std::string_view bytes, Use use)
+{
+    for (std::size_t at = bytes.find(ESCAPE); at != std::string_view::npos; at = bytes.find(ESCAPE, at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= ';'))) {
+            ++end;
+        }
+        if (end < bytes.size() && bytes[end] == 'm') {
+            use(bytes.substr(at + 2, end - at - 2));
+        }
+    }
+}
+
 bool sgr_resets(std::string_view parameters)
 {
     std::size_t skip = 0;
@@ -836,7 +899,7 @@ bool LineCells::run_csi(std::size_t at)
     const std::size_t count = value == 0 ? 1 : value;
     switch (final_byte) {
     case 'K':
-        if (value > 2) {
+        if (value > 2 || background_possible()) {
             return give_up(Stop::unknown, at + 1);
         }
         erase(value == 0 ? cursor_ : 0, value == 1 ? cursor_ + 1 : cells_.size());
@@ -947,6 +1010,24 @@ bool LineCells::make_columns(std::size_t end, std::size_t at)
     return true;
 }
 
+// Whether the colours in force may hold a background.
+bool LineCells::background_possible() const
+{
+    bool background = pen_[0] == RELATIVE && background_inherited_;
+    for_each_sgr(std::string_view(pen_).substr(1), [&background](std::string_view parameters) {
+        background = background_after(background, parameters);
+    });
+    return background;
+}
+
+// Whether writing the columns from `from` to `to` empties half of a wide
+// character that they do not cover whole.
+bool LineCells::splits_wide(std::size_t from, std::size_t to) const
+{
+    return wide_written_ && ((from < cells_.size() && cells_[from].width == RIGHT_HALF) ||
+                             (to > 0 && to - 1 < cells_.size() && cells_[to - 1].width == 2));
+}
+
 void LineCells::erase(std::size_t from, std::size_t to)
 {
     to = std::min(to, cells_.size());
@@ -964,6 +1045,9 @@ bool LineCells::put_ascii(const char* bytes, std::size_t size, std::size_t at)
 {
     if (!make_columns(cursor_ + size, at)) {
         return false;
+    }
+    if (splits_wide(cursor_, cursor_ + size) && background_possible()) {
+        return give_up(Stop::unknown, at);
     }
     const std::uint32_t pen = pen_id();
     free_column(cursor_);
@@ -1004,6 +1088,9 @@ bool LineCells::put_char(char32_t code_point, const char* bytes, std::size_t siz
     const auto columns = static_cast<std::size_t>(width);
     if (!make_columns(cursor_ + columns, at + 1)) {
         return false;
+    }
+    if (splits_wide(cursor_, cursor_ + columns) && background_possible()) {
+        return give_up(Stop::unknown, at + 1);
     }
     free_column(cursor_);
     free_column(cursor_ + columns - 1);
@@ -1316,9 +1403,44 @@ std::string_view content_of(std::string_view line)
 
 }  // namespace
 
-bool Collapser::plain(std::string_view lines) const
+bool Collapser::pass_plain(std::string_view lines)
 {
-    return mode_ == Mode::held && raw_.empty() && screen_.empty() && plain_lines(lines) == lines.size();
+    if (mode_ == Mode::held && raw_.empty() && screen_.empty() && plain_lines(lines) == lines.size()) {
+        watch_background(lines, true);
+        return true;
+    }
+    return false;
+}
+
+// Notes whether the bytes set a background colour, for the lines after
+// them; a sequence cut at the end of the bytes is read with the next ones.
+void Collapser::watch_background(std::string_view bytes, bool ends_line)
+{
+    constexpr std::size_t CUT_MAX = 4096;
+    if (!background_seen_ && !background_pending_) {
+        const auto note = [this](std::string_view parameters) {
+            background_pending_ = background_pending_ || background_after(false, parameters);
+        };
+        if (!sgr_cut_.empty()) {
+            sgr_cut_.append(bytes.substr(0, CUT_MAX));
+            for_each_sgr(sgr_cut_, note);
+            if (!ends_line && bytes.size() < CUT_MAX && sgr_cut_.size() <= CUT_MAX && unfinished_sgr(sgr_cut_)) {
+                return;  // the bytes are all in the cut sequence, still going on
+            }
+            sgr_cut_.clear();
+        }
+        for_each_sgr(bytes, note);
+        const std::size_t last = bytes.rfind(ESCAPE);
+        if (!ends_line && last != std::string_view::npos && bytes.size() - last <= CUT_MAX &&
+            unfinished_sgr(bytes.substr(last))) {
+            sgr_cut_.assign(bytes.substr(last));
+        }
+    }
+    if (ends_line && background_pending_ && !background_seen_) {
+        background_seen_ = true;
+        cells_.inherit_background(true);
+        screen_.inherit_background(true);
+    }
 }
 
 void Collapser::feed(std::string_view bytes, std::string& out)
@@ -1329,6 +1451,7 @@ void Collapser::feed(std::string_view bytes, std::string& out)
         if (mode_ == Mode::held && raw_.empty() && !screen_.active()) {
             const std::size_t plain = plain_lines(bytes);
             screen_.hold(bytes.substr(0, plain), out);
+            watch_background(bytes.substr(0, plain), true);
             bytes.remove_prefix(plain);
             if (bytes.empty()) {
                 break;
@@ -1337,6 +1460,7 @@ void Collapser::feed(std::string_view bytes, std::string& out)
         const std::size_t lf = bytes.find('\n');
         const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
         take_line_bytes(bytes.substr(0, size), lf != std::string_view::npos, out);
+        watch_background(bytes.substr(0, size), lf != std::string_view::npos);
         bytes.remove_prefix(size);
     }
     bytes_out_ += out.size() - start;

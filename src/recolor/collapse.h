@@ -38,9 +38,10 @@ public:
     void finish(std::string& out);
     const CollapseCounts& counts() const { return counts_; }
 
-    // Whether whole lines that would be fed next would all be written as
-    // they are, nothing being held: the caller may then write them itself.
-    bool plain(std::string_view lines) const;
+    // Takes whole lines that the caller then writes itself, when they
+    // would all be written as they are, nothing being held; false, taking
+    // nothing, otherwise.
+    bool pass_plain(std::string_view lines);
 
 private:
     enum class Mode { held, cells_only, streaming };
@@ -51,6 +52,7 @@ private:
     void end_held_line(std::string_view line, std::string& out);
     void apply_streamed(std::string_view piece, bool ends_line, std::string& out);
     void stream_from_failure(std::string_view applied, std::string_view after, std::string& out);
+    void watch_background(std::string_view bytes, bool ends_line);
 
     Mode mode_ = Mode::held;
     std::string raw_;            // the held line's bytes, its line end included once read
@@ -59,6 +61,13 @@ private:
     bool carried_cr_ = false;    // a CR held back: a LF may follow, making it the line end
     Screen screen_;              // the recent lines, for redraws across them
     std::string line_out_;       // a line as written, on its way into the screen
+    // Whether a line may inherit a background colour: once one has been
+    // set anywhere before it, a terminal paints erased cells with it, which
+    // cells cannot show. Learnt at line ends, so that where the pieces fed
+    // end never matters.
+    bool background_seen_ = false;
+    bool background_pending_ = false;  // set in the line being read
+    std::string sgr_cut_;              // an SGR sequence cut at the end of a piece
     std::uint64_t bytes_in_ = 0;
     std::uint64_t bytes_out_ = 0;
     CollapseCounts counts_;

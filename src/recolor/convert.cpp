@@ -189,7 +189,7 @@ void spill_collapsed(Output& output)
     const std::string_view bytes{output.frame.data(), output.used};
     const std::size_t whole = whole_lines(bytes);
     const std::size_t tail = output.used - whole;
-    if (output.collapser->plain(bytes.substr(0, whole))) {
+    if (output.collapser->pass_plain(bytes.substr(0, whole))) {
         output.collapsed.assign(bytes.substr(whole));
         output.writer.hand_over(output.frame, whole);  // gives back another frame
         std::memcpy(output.frame.data(), output.collapsed.data(), tail);

@@ -61,6 +61,12 @@ public:
 
     std::size_t cells() const { return cells_.size(); }
 
+    // Whether the colours the line inherits may hold a background. A
+    // terminal paints the cells it erases, and the other half of a wide
+    // character it overwrites, with the background in force, which cells
+    // cannot show: with a background possible, such a line is given up.
+    void inherit_background(bool possible) { background_inherited_ = possible; }
+
     // For lines that another line's bytes go on writing: the cursor's
     // column and the colours in force where the applied bytes left them;
     // going on from a stop, or after other bytes moved the cursor and
@@ -134,6 +140,8 @@ private:
     void free_column(std::size_t column);
     bool make_columns(std::size_t end, std::size_t at);
     void erase(std::size_t from, std::size_t to);
+    bool background_possible() const;
+    bool splits_wide(std::size_t from, std::size_t to) const;
     std::uint32_t pen_id();
     void collect_pens();
     bool write_pen(const std::string& from, const std::string& to, std::string& out) const;
@@ -142,6 +150,7 @@ private:
     std::size_t cursor_ = 0;
     bool redrawn_ = false;
     bool wide_written_ = false;  // some character took two columns
+    bool background_inherited_ = false;
     std::vector<Segment> segments_;
     Stop stop_ = Stop::none;
     std::size_t rest_ = 0;

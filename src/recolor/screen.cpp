@@ -191,6 +191,7 @@ Screen::Row& Screen::enter_row()
         rows_.emplace_back();
         Row& row = rows_.back();
         row.cells.clear();
+        row.cells.inherit_background(background_inherited_);
         row.start_pen = pen_;
         row.changed = column_ != 0;
         row.fresh = column_ == 0;
@@ -290,6 +291,7 @@ bool Screen::model_row_above()
     plain_.resize(begin);
     --plain_rows_;
     row.cells.clear();
+    row.cells.inherit_background(background_inherited_);
     row.cells.resume(0, row.start_pen);
     const std::string_view content = content_of(row.bytes);
     const bool known = row.bytes.size() >= LINE_END.size() &&
@@ -473,4 +475,12 @@ void Screen::fail(std::string_view rest, std::string& out)
     }
     reset();
     spoiled_ = true;
+}
+
+void Screen::inherit_background(bool possible)
+{
+    background_inherited_ = possible;
+    for (Row& row : rows_) {
+        row.cells.inherit_background(possible);
+    }
 }

@@ -48,6 +48,9 @@ public:
 
     bool empty() const { return plain_begin_ == plain_.size() && rows_.empty(); }
 
+    // Whether the rows may inherit a background (see LineCells).
+    void inherit_background(bool possible);
+
     // Whether lines are being worked out: then every byte goes to feed().
     bool active() const { return active_; }
 
@@ -110,6 +113,7 @@ private:
     std::deque<Row> rows_;
     bool active_ = false;
     bool spoiled_ = false;
+    bool background_inherited_ = false;
     std::size_t cursor_row_ = 0;  // rows_.size(): the line below the last
     std::size_t column_ = 0;
     std::string pen_;             // the colours in force, relative to the first row's start
