@@ -268,6 +268,32 @@ std::size_t read_a_few(std::FILE* in, char* buffer, std::size_t size)
     return std::fread(buffer, 1, std::min<std::size_t>(size, 7), in);
 }
 
+// Output frames end anywhere: a display whose first line ends a frame of
+// lines that nothing redraws climbs back into that frame, and is collapsed
+// as when the whole conversion goes through the collapse at once.
+TEST(CollapseAcrossLines, ADisplayAcrossTwoFramesCollapses)
+{
+    const std::string display = "\x1b[34mA 1%\x1b[0m\nB 1%\r\x1b[2K\x1b[1A\x1b[2K\x1b[34mA 9%\x1b[0m\nB 9%\n";
+    ConvertOptions options;
+    options.collapse = true;
+    trace_recorder::reset(false);
+    for (std::size_t lines = 19640; lines < 19680; ++lines) {  // a frame ends after 196,608 bytes read
+        std::string log;
+        for (std::size_t n = 0; n < lines; ++n) {
+            log += "plain 999\n";
+        }
+        log += display;
+        const std::string expected = collapse(test_files::convert_bytes(log));
+        for (const bool pipe : {false, lines % 8 == 0}) {  // a pipe read 7 bytes at a time is slow
+            options.push_before_read = pipe;
+            options.read_ahead = !pipe;
+            options.read_some = pipe ? read_a_few : nullptr;
+            ASSERT_EQ(test_files::convert_bytes(log, options), expected)
+                << lines << " lines before, " << (pipe ? "a pipe" : "a file");
+        }
+    }
+}
+
 // Frames, a pipe's pieces and the copy's last lines, which the window holds
 // back, give the bytes the collapse gives the whole conversion at once.
 TEST(CollapseAcrossLines, ConvertsInEveryModeAsTheCollapseAlone)

@@ -1226,6 +1226,62 @@ bool has_redraw(std::string_view line)
     return false;
 }
 
+// A byte as an unsigned value, for arithmetic on vectors of unsigned bytes.
+constexpr unsigned char byte(int value)
+{
+    return static_cast<unsigned char>(value);
+}
+
+template <bool WATCH>
+unsigned maybe_redraws(const char* at);
+
+bool is_parameter(char byte)
+{
+    return byte >= '0' && byte <= ';';
+}
+
+// Whether the byte at `at` is among the parameters of an SGR sequence that
+// leaves a background in force.
+bool in_background_sgr(std::string_view bytes, std::size_t at)
+{
+    std::size_t begin = at;
+    while (begin > 0 && is_parameter(bytes[begin - 1])) {
+        --begin;
+    }
+    if (begin < 2 || bytes[begin - 1] != '[' || bytes[begin - 2] != ESCAPE) {
+        return false;
+    }
+    std::size_t end = at;
+    while (end < bytes.size() && is_parameter(bytes[end])) {
+        ++end;
+    }
+    return end < bytes.size() && bytes[end] == 'm' && background_after(false, bytes.substr(begin, end - begin));
+}
+
+// Whether an SGR sequence among `bytes` leaves a background in force.
+// Sixteen bytes are looked at together for the fields that may set one.
+bool sets_background(std::string_view bytes)
+{
+    std::size_t at = 1;
+    for (; at + VECTOR < bytes.size(); at += VECTOR) {
+        for (unsigned marks = maybe_redraws<true>(bytes.data() + at); marks != 0; marks &= marks - 1) {
+            if (in_background_sgr(bytes, at + static_cast<std::size_t>(__builtin_ctz(marks)))) {
+                return true;
+            }
+        }
+    }
+    for (; at + 1 < bytes.size(); ++at) {
+        const char before = bytes[at - 1];
+        const bool field_start = before == '[' || before == ';' || before == ':';
+        const bool may = (bytes[at] == '4' && bytes[at + 1] >= '0' && bytes[at + 1] <= '8') ||
+                         (bytes[at] == '1' && bytes[at + 1] == '0');
+        if (field_start && may && in_background_sgr(bytes, at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a line's bytes leave the line: ESC 7, ESC 8, or an escape sequence
 // ending in A or F.
 bool leaves_line(std::string_view line)
@@ -1255,7 +1311,10 @@ bool leaves_line(std::string_view line)
 // '[', and a 7 or 8 behind an escape, which saves or restores the cursor.
 // The byte before `at` and the one after the sixteen are read too. The CR
 // of a line end is left out here: marked, it would cost a look and a
-// missed branch for every line.
+// missed branch for every line. With WATCH, also each byte that may start
+// a field setting a background: a 4 that 0 to 8 follows, or a 1 that 0
+// follows, behind '[', ';' or ':'.
+template <bool WATCH>
 unsigned maybe_redraws(const char* at)
 {
     Vector bytes;
@@ -1265,13 +1324,21 @@ unsigned maybe_redraws(const char* at)
     load(before, at - 1);
     load(after, at + 1);
     // Each range is looked at as one unsigned comparison.
-    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - 'A' <= 'K' - 'A';
-    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - '0' <= ';' - '0') |
+    const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - byte('A') <= byte('K' - 'A');
+    const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - byte('0') <= byte(';' - '0')) |
                            reinterpret_cast<Vector>(before == '[');
     const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
-    const auto saves = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(bytes) - '7' <= 1) &
+    const auto saves = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(bytes) - byte('7') <= byte(1)) &
                        reinterpret_cast<Vector>(before == ESCAPE);
-    return marked_bits(reinterpret_cast<Vector>(controls | saves | (reinterpret_cast<Vector>(final_byte) & parameter)));
+    auto marks = reinterpret_cast<Vector>(controls | saves | (reinterpret_cast<Vector>(final_byte) & parameter));
+    if (WATCH) {
+        const auto field_start = (before == '[') | (before == ';') | (before == ':');
+        const auto forty = reinterpret_cast<Vector>(bytes == '4') &
+                           reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(after) - byte('0') <= byte(8));
+        const auto hundred = (bytes == '1') & (after == '0');
+        marks |= reinterpret_cast<Vector>(field_start & (forty | hundred));
+    }
+    return marked_bits(marks);
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
@@ -1299,26 +1366,37 @@ bool redraws_at(const char* begin, const char* at, const char* end)
     return start - begin >= 2 && start[-1] == '[' && start[-2] == ESCAPE;
 }
 
-// The first byte from `at` to `end` that redraws, or `end`; `begin`, where
-// the bytes start, is the first byte that may be read before `at`.
-const char* first_redraw_from(const char* begin, const char* at, const char* end)
+// Whether the byte at `at` redraws, or, with `watch`, is in an SGR sequence
+// that leaves a background in force.
+bool stops_at(const char* begin, const char* at, const char* end, bool watch)
+{
+    return redraws_at(begin, at, end) ||
+           (watch && in_background_sgr(std::string_view(begin, static_cast<std::size_t>(end - begin)),
+                                       static_cast<std::size_t>(at - begin)));
+}
+
+// The first byte from `at` to `end` where stops_at() holds, or `end`;
+// `begin`, where the bytes start, is the first byte that may be read before
+// `at`.
+template <bool WATCH>
+const char* first_stop_from(const char* begin, const char* at, const char* end)
 {
     if (at == begin) {
-        if (at < end && redraws_at(begin, at, end)) {
+        if (at < end && stops_at(begin, at, end, WATCH)) {
             return at;
         }
         ++at;
     }
     for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
-        for (unsigned marks = maybe_redraws(at); marks != 0; marks &= marks - 1) {
+        for (unsigned marks = maybe_redraws<WATCH>(at); marks != 0; marks &= marks - 1) {
             const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
+            if (stops_at(begin, mark, end, WATCH)) {
                 return mark;
             }
         }
     }
     for (; at < end; ++at) {
-        if (redraws_at(begin, at, end)) {
+        if (stops_at(begin, at, end, WATCH)) {
             return at;
         }
     }
@@ -1333,6 +1411,7 @@ using WideVector = char __attribute__((vector_size(2 * VECTOR)));
 using UnsignedWideVector = unsigned char __attribute__((vector_size(2 * VECTOR)));
 
 // maybe_redraws() for the thirty-two bytes at `at`.
+template <bool WATCH>
 __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
 {
     WideVector bytes;
@@ -1341,54 +1420,63 @@ __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
     std::memcpy(&bytes, at, sizeof bytes);
     std::memcpy(&before, at - 1, sizeof before);
     std::memcpy(&after, at + 1, sizeof after);
-    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - 'A' <= 'K' - 'A';
+    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - byte('A') <= byte('K' - 'A');
     const auto parameter =
-        reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - '0' <= ';' - '0') |
+        reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - byte('0') <= byte(';' - '0')) |
         reinterpret_cast<WideVector>(before == '[');
     const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
-    const auto saves = reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(bytes) - '7' <= 1) &
+    const auto saves = reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(bytes) - byte('7') <= byte(1)) &
                        reinterpret_cast<WideVector>(before == ESCAPE);
-    const auto marks = controls | saves | (reinterpret_cast<WideVector>(final_byte) & parameter);
+    auto marks = controls | saves | (reinterpret_cast<WideVector>(final_byte) & parameter);
+    if (WATCH) {
+        const auto field_start = (before == '[') | (before == ';') | (before == ':');
+        const auto forty = reinterpret_cast<WideVector>(bytes == '4') &
+                           reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(after) - byte('0') <= byte(8));
+        const auto hundred = (bytes == '1') & (after == '0');
+        marks |= reinterpret_cast<WideVector>(field_start & (forty | hundred));
+    }
     return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
 }
 
-__attribute__((target("avx2"))) const char* first_redraw_wide(const char* begin, const char* end)
+template <bool WATCH>
+__attribute__((target("avx2"))) const char* first_stop_wide(const char* begin, const char* end)
 {
     const char* at = begin;
-    if (at < end && redraws_at(begin, at, end)) {
+    if (at < end && stops_at(begin, at, end, WATCH)) {
         return at;
     }
     for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
-        for (std::uint32_t marks = maybe_redraws_wide(at); marks != 0; marks &= marks - 1) {
+        for (std::uint32_t marks = maybe_redraws_wide<WATCH>(at); marks != 0; marks &= marks - 1) {
             const char* mark = at + __builtin_ctz(marks);
-            if (redraws_at(begin, mark, end)) {
+            if (stops_at(begin, mark, end, WATCH)) {
                 return mark;
             }
         }
     }
-    return first_redraw_from(begin, std::min(at, end), end);
+    return first_stop_from<WATCH>(begin, std::min(at, end), end);
 }
 #endif
 
-// The first byte from `begin` to `end` that redraws, or `end`.
-const char* first_redraw(const char* begin, const char* end)
+// The first byte from `begin` to `end` where stops_at() holds, or `end`.
+const char* first_stop(const char* begin, const char* end, bool watch)
 {
 #ifdef WIDE_VECTORS
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {
-        return first_redraw_wide(begin, end);
+        return watch ? first_stop_wide<true>(begin, end) : first_stop_wide<false>(begin, end);
     }
 #endif
-    return first_redraw_from(begin, begin, end);
+    return watch ? first_stop_from<true>(begin, begin, end) : first_stop_from<false>(begin, begin, end);
 }
 
 // How many bytes at the start of `bytes` are whole lines that nothing
-// redraws: those are written as they came without being held. The bytes
-// start a line.
-std::size_t plain_lines(std::string_view bytes)
+// redraws: those are written as they came without being held. With
+// `watch`, a line that leaves a background in force is not plain either,
+// so that it is looked at. The bytes start a line.
+std::size_t plain_lines(std::string_view bytes, bool watch)
 {
     const char* const begin = bytes.data();
-    const char* const redraw = first_redraw(begin, begin + bytes.size());
+    const char* const redraw = first_stop(begin, begin + bytes.size(), watch);
     // Up to the last line feed before the redraw: the line it is on is not plain.
     const std::size_t before = static_cast<std::size_t>(redraw - begin);
     const std::size_t lf = before == 0 ? std::string_view::npos : bytes.rfind('\n', before - 1);
@@ -1402,15 +1490,6 @@ std::string_view content_of(std::string_view line)
 }
 
 }  // namespace
-
-bool Collapser::pass_plain(std::string_view lines)
-{
-    if (mode_ == Mode::held && raw_.empty() && screen_.empty() && plain_lines(lines) == lines.size()) {
-        watch_background(lines, true);
-        return true;
-    }
-    return false;
-}
 
 // Notes whether the bytes set a background colour, for the lines after
 // them; a sequence cut at the end of the bytes is read with the next ones.
@@ -1429,7 +1508,7 @@ void Collapser::watch_background(std::string_view bytes, bool ends_line)
             }
             sgr_cut_.clear();
         }
-        for_each_sgr(bytes, note);
+        background_pending_ = background_pending_ || sets_background(bytes);
         const std::size_t last = bytes.rfind(ESCAPE);
         if (!ends_line && last != std::string_view::npos && bytes.size() - last <= CUT_MAX &&
             unfinished_sgr(bytes.substr(last))) {
@@ -1449,9 +1528,8 @@ void Collapser::feed(std::string_view bytes, std::string& out)
     const std::size_t start = out.size();
     while (!bytes.empty()) {
         if (mode_ == Mode::held && raw_.empty() && !screen_.active()) {
-            const std::size_t plain = plain_lines(bytes);
+            const std::size_t plain = plain_lines(bytes, !background_seen_);
             screen_.hold(bytes.substr(0, plain), out);
-            watch_background(bytes.substr(0, plain), true);
             bytes.remove_prefix(plain);
             if (bytes.empty()) {
                 break;

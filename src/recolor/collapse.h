@@ -38,10 +38,6 @@ public:
     void finish(std::string& out);
     const CollapseCounts& counts() const { return counts_; }
 
-    // Takes whole lines that the caller then writes itself, when they
-    // would all be written as they are, nothing being held; false, taking
-    // nothing, otherwise.
-    bool pass_plain(std::string_view lines);
 
 private:
     enum class Mode { held, cells_only, streaming };

@@ -182,22 +182,17 @@ std::size_t whole_lines(std::string_view bytes)
 
 // With the collapse, a full frame goes on without the line begun at its
 // end, which stays in it, so that each frame starts a line (unless that
-// line is long): its whole lines, when they redraw nothing, are handed on
-// as they are, without a copy.
+// line is long). Every line goes through the collapse, which holds the
+// last ones back: a display may yet climb back over them, wherever the
+// frame ended.
 void spill_collapsed(Output& output)
 {
     const std::string_view bytes{output.frame.data(), output.used};
     const std::size_t whole = whole_lines(bytes);
     const std::size_t tail = output.used - whole;
-    if (output.collapser->pass_plain(bytes.substr(0, whole))) {
-        output.collapsed.assign(bytes.substr(whole));
-        output.writer.hand_over(output.frame, whole);  // gives back another frame
-        std::memcpy(output.frame.data(), output.collapsed.data(), tail);
-    } else {
-        collapse(output, bytes.substr(0, whole));
-        hand_over_collapsed(output);
-        std::memmove(output.frame.data(), output.frame.data() + whole, tail);
-    }
+    collapse(output, bytes.substr(0, whole));
+    hand_over_collapsed(output);
+    std::memmove(output.frame.data(), output.frame.data() + whole, tail);
     output.used = tail;
 }
 
