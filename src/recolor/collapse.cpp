@@ -1232,8 +1232,22 @@ constexpr unsigned char byte(int value)
     return static_cast<unsigned char>(value);
 }
 
-template <bool WATCH>
-unsigned maybe_redraws(const char* at);
+// A bit for each of the sixteen bytes at `at` that may start a field
+// setting a background (see maybe_redraws()).
+unsigned maybe_background(const char* at)
+{
+    Vector bytes;
+    Vector before;
+    Vector after;
+    load(bytes, at);
+    load(before, at - 1);
+    load(after, at + 1);
+    const auto field_start = (before == '[') | (before == ';') | (before == ':');
+    const auto forty = reinterpret_cast<Vector>(bytes == '4') &
+                       reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(after) - byte('0') <= byte(8));
+    const auto hundred = (bytes == '1') & (after == '0');
+    return marked_bits(reinterpret_cast<Vector>(field_start & (forty | hundred)));
+}
 
 bool is_parameter(char byte)
 {
@@ -1264,7 +1278,7 @@ bool sets_background(std::string_view bytes)
 {
     std::size_t at = 1;
     for (; at + VECTOR < bytes.size(); at += VECTOR) {
-        for (unsigned marks = maybe_redraws<true>(bytes.data() + at); marks != 0; marks &= marks - 1) {
+        for (unsigned marks = maybe_background(bytes.data() + at); marks != 0; marks &= marks - 1) {
             if (in_background_sgr(bytes, at + static_cast<std::size_t>(__builtin_ctz(marks)))) {
                 return true;
             }
