@@ -71,7 +71,7 @@ TEST_P(CollapsedLine, ShowsTheTerminalsLastCells)
     const std::string copy = collapse(W + c.line + CRLF, 0, &counts);
     EXPECT_EQ(copy, W + c.expected + CRLF);
     EXPECT_EQ(counts.lines, 1u);
-    EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(c.line.size() - c.expected.size()));
+    EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(c.line.size()) - static_cast<std::int64_t>(c.expected.size()));
     expect_promise_kept(copy);
     const std::string plain = W + "a plain line [Kernel] 3D 25C, long enough" + CRLF;
     EXPECT_EQ(collapse(plain + W + c.line + CRLF + plain), plain + copy + plain);

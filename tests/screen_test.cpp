@@ -114,7 +114,7 @@ TEST(CollapseAcrossLines, ABarDisplayLeavesOneLinePerBar)
             << "a line no redraw touches is written as it came";
         EXPECT_EQ(copy.find(UP), std::string::npos);
         EXPECT_GE(counts.lines, static_cast<std::uint64_t>(bars));
-        EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(converted.size() - copy.size()));
+        EXPECT_EQ(counts.bytes_saved, static_cast<std::int64_t>(converted.size()) - static_cast<std::int64_t>(copy.size()));
         for (const std::size_t piece : {1, 2, 5, 64}) {
             EXPECT_EQ(collapse(converted, piece), copy) << bars << " bars, pieces of " << piece;
         }

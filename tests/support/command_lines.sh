@@ -14,11 +14,13 @@ printf '\033[37ma\033[0m\033[37m\r\n\033[37mb\r\n' >"$work/ctrl_z_converted"
 # terminal last showed, the colours the line left at its end kept.
 printf 'abc\rX\033[0m\r\n' >"$work/redraw"
 printf '\033[37mXbc\033[0m\033[37m\r\n\033[37m\r\n' >"$work/redraw_converted"
-# Two recorded progress logs and their copies with --collapse, the same on
-# both systems: wide characters, colours across a redraw, lines left alone.
+# Recorded progress logs and their copies with --collapse, the same on
+# both systems: wide characters, colours across a redraw, lines left alone,
+# bars that climb back over their lines.
 recorded="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cp "$recorded/fixtures/redraws.80x24.collapsed" "$work/redraws_converted"
 cp "$recorded/fixtures/git-clone.100x30.collapsed" "$work/clone_converted"
+cp "$recorded/fixtures/bars.80x24.collapsed" "$work/bars_converted"
 
 OPEN="No se pudo abrir el log"
 SAVE="No se pudo guardar el log convertido"
@@ -94,6 +96,7 @@ SHARED_CASES=(
   "collapse_without_redraws|||0|||monday.txt,out.txt*|-o out.txt monday.txt --collapse"
   "collapse_recorded|cp '$recorded/terminal/fixtures/redraws.80x24.log' r.log||0|||monday.txt,out.txt=redraws,r.log|--collapse -o out.txt r.log"
   "collapse_recorded_clone|cp '$recorded/terminal/fixtures/git-clone.100x30.log' g.log||0|||g (albinated).txt=clone,g.log,monday.txt|--collapse -b g.log"
+  "collapse_recorded_bars|cp '$recorded/terminal/fixtures/bars.80x24.log' b.log||0|||b (albinated).txt=bars,b.log,monday.txt|--collapse -b b.log"
   "collapse_with_value|||2||la opción '--collapse' no admite argumento;|monday.txt|--collapse=yes -o out.txt monday.txt"
   "batch_abbreviated_with_value|||2||la opción '--batch' no admite argumento;|monday.txt|--bat=yes monday.txt"
   "ambiguous_abbreviation|mkdir subir||2||la opción '--t' es ambigua; posibilidades: '--to' '--trace';|monday.txt,subir|-b --t=subir monday.txt"
