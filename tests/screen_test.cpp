@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClimbCase{"sequence_cut_by_the_line_end", lines({"abc", "d" + UP + "\x1b["}), ""}));
 
 // A line the window no longer holds cannot be climbed to: the window holds
-// 256 lines and 64 KiB.
+// 256 lines and 16 KiB.
 TEST(CollapseAcrossLines, AClimbAboveTheWindowLeavesTheLinesAsTheyCame)
 {
     std::string many;
@@ -235,12 +235,14 @@ TEST(CollapseAcrossLines, AClimbAboveTheWindowLeavesTheLinesAsTheyCame)
     EXPECT_EQ(text_of(collapse(many + within)).substr(0, 14), "line 0\nline 1\n");
     EXPECT_NE(text_of(collapse(many + within)).find("\nXine 45\n"), std::string::npos);
 
-    const std::string wide = lines({std::string(30000, 'a'), std::string(30000, 'b'), std::string(30000, 'c')});
+    // Two of these lines fit in the window's bytes, three do not.
+    const std::size_t size = Screen::MAX_BYTES * 7 / 16;
+    const std::string wide = lines({std::string(size, 'a'), std::string(size, 'b'), std::string(size, 'c')});
     const std::string too_high = lines({"x\x1b[3AX"});
     EXPECT_EQ(collapse(wide + too_high), wide + too_high);
     const std::string copy = collapse(wide + lines({"x\x1b[2FX"}));
-    EXPECT_EQ(text_of(copy), std::string(30000, 'a') + "\nX" + std::string(29999, 'b') + "\n" +
-                                 std::string(30000, 'c') + "\nx\n");
+    EXPECT_EQ(text_of(copy), std::string(size, 'a') + "\nX" + std::string(size - 1, 'b') + "\n" +
+                                 std::string(size, 'c') + "\nx\n");
 }
 
 // After a sequence whose effect is not known, where the cursor stands is not

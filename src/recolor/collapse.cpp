@@ -1505,6 +1505,19 @@ std::string_view content_of(std::string_view line)
 
 }  // namespace
 
+std::size_t Collapser::pass_plain(std::string_view lines, std::string& out)
+{
+    if (mode_ != Mode::held || !raw_.empty() || screen_.active() || lines.size() <= Screen::MAX_BYTES ||
+        plain_lines(lines, !background_seen_) != lines.size()) {
+        return 0;
+    }
+    const std::size_t start = out.size();
+    const std::size_t direct = screen_.hold_last(lines, out);
+    bytes_in_ += lines.size();
+    bytes_out_ += out.size() - start + direct;
+    return direct;
+}
+
 // Notes whether the bytes set a background colour, for the lines after
 // them; a sequence cut at the end of the bytes is read with the next ones.
 void Collapser::watch_background(std::string_view bytes, bool ends_line)

@@ -38,6 +38,13 @@ public:
     void finish(std::string& out);
     const CollapseCounts& counts() const { return counts_; }
 
+    // For whole lines that the caller may write itself, without a copy,
+    // when nothing redraws them and they are more than the window holds:
+    // appends to `out` what must be written before them, and gives how many
+    // bytes at the start of `lines` then go as they are; the rest is held.
+    // 0, taking nothing, when the lines must be fed.
+    std::size_t pass_plain(std::string_view lines, std::string& out);
+
 
 private:
     enum class Mode { held, cells_only, streaming };

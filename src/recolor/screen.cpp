@@ -51,31 +51,36 @@ Screen::Screen(std::size_t max_rows, std::size_t max_bytes)
 void Screen::hold(std::string_view lines, std::string& out)
 {
     if (lines.size() > max_bytes_) {
-        // Most of them leave at once: only the last ones that fit stay.
-        log_start_held_ = false;
-        out.append(plain_, plain_begin_);
-        plain_.clear();
-        plain_begin_ = 0;
-        std::size_t keep = lines.size();  // where the lines kept begin
-        std::size_t rows = 0;
-        for (std::size_t at = lines.size(); at > 0 && rows < max_rows_; ++rows) {
-            // The line ending at `at` begins behind the line feed before its own.
-            const std::size_t lf = at >= 2 ? lines.rfind('\n', at - 2) : std::string_view::npos;
-            const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
-            if (lines.size() - begin > max_bytes_) {
-                break;
-            }
-            keep = begin;
-            at = begin;
-        }
-        out.append(lines.substr(0, keep));
-        plain_.assign(lines.substr(keep));
-        plain_rows_ = static_cast<std::size_t>(std::count(plain_.begin(), plain_.end(), '\n'));
+        out.append(lines.substr(0, hold_last(lines, out)));
         return;
     }
     plain_.append(lines);
     plain_rows_ += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
     evict(out);
+}
+
+std::size_t Screen::hold_last(std::string_view lines, std::string& out)
+{
+    // Most of them leave at once: only the last ones that fit stay.
+    log_start_held_ = false;
+    out.append(plain_, plain_begin_);
+    plain_.clear();
+    plain_begin_ = 0;
+    std::size_t keep = lines.size();  // where the lines kept begin
+    std::size_t rows = 0;
+    for (std::size_t at = lines.size(); at > 0 && rows < max_rows_; ++rows) {
+        // The line ending at `at` begins behind the line feed before its own.
+        const std::size_t lf = at >= 2 ? lines.rfind('\n', at - 2) : std::string_view::npos;
+        const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
+        if (lines.size() - begin > max_bytes_) {
+            break;
+        }
+        keep = begin;
+        at = begin;
+    }
+    plain_.assign(lines.substr(keep));
+    plain_rows_ = static_cast<std::size_t>(std::count(plain_.begin(), plain_.end(), '\n'));
+    return keep;
 }
 
 void Screen::flush(std::string& out)

@@ -33,14 +33,23 @@
 
 class Screen {
 public:
+    // Displays climb back a few dozen lines at most. Every line passes
+    // through the window, and the bytes it holds are copied once more on
+    // their way out, so its bound in bytes is kept small.
     static constexpr std::size_t MAX_ROWS = 256;
-    static constexpr std::size_t MAX_BYTES = 64 * 1024;
+    static constexpr std::size_t MAX_BYTES = 16 * 1024;
 
     explicit Screen(std::size_t max_rows = MAX_ROWS, std::size_t max_bytes = MAX_BYTES);
 
     // Holds whole lines (each ending with CR LF) that are written as given;
     // those that leave the window are appended to `out`.
     void hold(std::string_view lines, std::string& out);
+
+    // For whole lines, more bytes than the window holds, while no display
+    // is under way: appends the lines held, keeps the last of `lines` in
+    // their place, and gives how many bytes at the start of `lines` leave
+    // at once, to be written behind `out`.
+    std::size_t hold_last(std::string_view lines, std::string& out);
 
     // Appends every line held: at the log's end, or before a line that
     // streams past the window.
