@@ -54,12 +54,11 @@ bool one_number(std::string_view parameters, unsigned& value)
     return true;
 }
 
-// Whether an SGR sequence's parameters reset every attribute somewhere
-// (an empty field or 0, not counting the values of 38, 48 and 58).
-// How the SGR parameters change whether a background colour is in force,
-// starting from `background`: a full reset or 49 takes it away; 40 to 48
-// and 100 to 107 set one. The values that follow 38, 48 or 58 are skipped.
-bool background_after(bool background, std::string_view parameters)
+// Each field of an SGR sequence's parameters that stands for itself, in
+// turn, until `use` gives true: the values that follow 38, 48 or 58 (5 and
+// an index, or 2 and three values) are skipped.
+template <typename Use>
+void for_each_sgr_field(std::string_view parameters, Use use)
 {
     std::size_t skip = 0;
     std::size_t start = 0;
@@ -73,15 +72,38 @@ bool background_after(bool background, std::string_view parameters)
         if (indexed_next) {
             skip = field == "5" ? 1 : 3;
             indexed_next = false;
-            continue;
-        }
-        if (skip > 0) {
+        } else if (skip > 0) {
             --skip;
-            continue;
+        } else if (use(field)) {
+            return;
+        } else {
+            indexed_next = field == "38" || field == "48" || field == "58";
         }
-        const std::string_view number = field.substr(0, field.find(':'));
+    }
+}
+
+// Whether an SGR sequence's parameters reset every attribute somewhere
+// (an empty field or 0, not counting the values of 38, 48 and 58).
+bool sgr_resets(std::string_view parameters)
+{
+    bool resets = false;
+    for_each_sgr_field(parameters, [&resets](std::string_view field) {
+        // A field with ':' is a colour with its values in one field.
+        resets = field.find(':') == std::string_view::npos &&
+                 field.find_first_not_of('0') == std::string_view::npos;
+        return resets;
+    });
+    return resets;
+}
+
+// How the SGR parameters change whether a background colour is in force,
+// starting from `background`: a full reset or 49 takes it away; 40 to 48
+// and 100 to 107 set one.
+bool background_after(bool background, std::string_view parameters)
+{
+    for_each_sgr_field(parameters, [&background](std::string_view field) {
         unsigned value = 0;
-        for (const char digit : number) {
+        for (const char digit : field.substr(0, field.find(':'))) {
             value = std::min(value * 10 + static_cast<unsigned>(digit - '0'), 1000u);
         }
         if (value == 0 || value == 49) {
@@ -89,8 +111,8 @@ bool background_after(bool background, std::string_view parameters)
         } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
             background = true;
         }
-        indexed_next = number.size() == field.size() && (value == 38 || value == 48 || value == 58);
-    }
+        return false;
+    });
     return background;
 }
 
@@ -117,33 +139,6 @@ void for_each_sgr(std::string_view bytes, Use use)
             use(bytes.substr(at + 2, end - at - 2));
         }
     }
-}
-
-bool sgr_resets(std::string_view parameters)
-{
-    std::size_t skip = 0;
-    std::size_t start = 0;
-    bool indexed_next = false;  // the field before was 38, 48 or 58
-    for (std::size_t end = 0; end <= parameters.size(); ++end) {
-        if (end < parameters.size() && parameters[end] != ';') {
-            continue;
-        }
-        const std::string_view field = parameters.substr(start, end - start);
-        start = end + 1;
-        if (indexed_next) {  // 5 and an index follow, or 2 and three values
-            skip = field == "5" ? 1 : 3;
-            indexed_next = false;
-        } else if (skip > 0) {
-            --skip;
-        } else if (field.find(':') != std::string_view::npos) {
-            // a colour with its values in one field
-        } else if (field.find_first_not_of('0') == std::string_view::npos) {
-            return true;
-        } else {
-            indexed_next = field == "38" || field == "48" || field == "58";
-        }
-    }
-    return false;
 }
 
 using Vector = ByteVector;
@@ -1232,6 +1227,23 @@ constexpr unsigned char byte(int value)
     return static_cast<unsigned char>(value);
 }
 
+// Of bytes loaded in vectors, with the byte before and after each, marks
+// in `marks` those that may start a field setting a background: a 4 that
+// 0 to 8 follows, or a 1 that 0 follows, behind '[', ';' or ':'. For
+// vectors of any width; always inlined, so that it takes the instructions
+// of its caller (and, taking vectors by reference, never passes one by
+// value).
+template <typename V, typename Unsigned>
+__attribute__((always_inline)) inline void mark_background_fields(const V& bytes, const V& before, const V& after,
+                                                                  V& marks)
+{
+    const auto field_start = (before == '[') | (before == ';') | (before == ':');
+    const auto forty = reinterpret_cast<V>(bytes == '4') &
+                       reinterpret_cast<V>(reinterpret_cast<Unsigned>(after) - byte('0') <= byte(8));
+    const auto hundred = (bytes == '1') & (after == '0');
+    marks |= reinterpret_cast<V>(field_start & (forty | hundred));
+}
+
 // A bit for each of the sixteen bytes at `at` that may start a field
 // setting a background (see maybe_redraws()).
 unsigned maybe_background(const char* at)
@@ -1242,11 +1254,9 @@ unsigned maybe_background(const char* at)
     load(bytes, at);
     load(before, at - 1);
     load(after, at + 1);
-    const auto field_start = (before == '[') | (before == ';') | (before == ':');
-    const auto forty = reinterpret_cast<Vector>(bytes == '4') &
-                       reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(after) - byte('0') <= byte(8));
-    const auto hundred = (bytes == '1') & (after == '0');
-    return marked_bits(reinterpret_cast<Vector>(field_start & (forty | hundred)));
+    Vector marks{};
+    mark_background_fields<Vector, UnsignedVector>(bytes, before, after, marks);
+    return marked_bits(marks);
 }
 
 bool is_parameter(char byte)
@@ -1346,11 +1356,7 @@ unsigned maybe_redraws(const char* at)
                        reinterpret_cast<Vector>(before == ESCAPE);
     auto marks = reinterpret_cast<Vector>(controls | saves | (reinterpret_cast<Vector>(final_byte) & parameter));
     if (WATCH) {
-        const auto field_start = (before == '[') | (before == ';') | (before == ':');
-        const auto forty = reinterpret_cast<Vector>(bytes == '4') &
-                           reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(after) - byte('0') <= byte(8));
-        const auto hundred = (bytes == '1') & (after == '0');
-        marks |= reinterpret_cast<Vector>(field_start & (forty | hundred));
+        mark_background_fields<Vector, UnsignedVector>(bytes, before, after, marks);
     }
     return marked_bits(marks);
 }
@@ -1443,11 +1449,7 @@ __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
                        reinterpret_cast<WideVector>(before == ESCAPE);
     auto marks = controls | saves | (reinterpret_cast<WideVector>(final_byte) & parameter);
     if (WATCH) {
-        const auto field_start = (before == '[') | (before == ';') | (before == ':');
-        const auto forty = reinterpret_cast<WideVector>(bytes == '4') &
-                           reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(after) - byte('0') <= byte(8));
-        const auto hundred = (bytes == '1') & (after == '0');
-        marks |= reinterpret_cast<WideVector>(field_start & (forty | hundred));
+        mark_background_fields<WideVector, UnsignedWideVector>(bytes, before, after, marks);
     }
     return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
 }
