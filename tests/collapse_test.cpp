@@ -3,6 +3,7 @@
 // too long to hold, and the whole conversion with the option.
 #include "recolor/collapse.h"
 #include "recolor/recolor.h"
+#include "support/collapsing.h"
 #include "support/files.h"
 #include "support/trace_recorder.h"
 
@@ -20,22 +21,7 @@ const std::string W = "\x1b[37m";
 const std::string RESET = "\x1b[0m";
 const std::string CRLF = "\r\n";
 
-// The collapse of converted lines, fed in pieces of `piece` bytes (0: whole).
-std::string collapse(const std::string& converted, std::size_t piece = 0,
-                     CollapseCounts* counts = nullptr)
-{
-    Collapser collapser;
-    std::string out;
-    const std::size_t step = piece == 0 ? converted.size() : piece;
-    for (std::size_t at = 0; at < converted.size(); at += step) {
-        collapser.feed(std::string_view(converted).substr(at, step), out);
-    }
-    collapser.finish(out);
-    if (counts != nullptr) {
-        *counts = collapser.counts();
-    }
-    return out;
-}
+using test_collapse::collapse;
 
 // What every copy promises: each line starts with white, and every full
 // reset is directly followed by white.

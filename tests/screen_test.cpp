@@ -5,6 +5,7 @@
 // the window's bounds; pieces of any size.
 #include "recolor/collapse.h"
 #include "recolor/recolor.h"
+#include "support/collapsing.h"
 #include "support/files.h"
 #include "support/trace_recorder.h"
 
@@ -23,22 +24,7 @@ const std::string CRLF = "\r\n";
 const std::string UP = "\x1b[1A";
 const std::string ERASE = "\x1b[2K";
 
-// The collapse of converted lines, fed in pieces of `piece` bytes (0: whole).
-std::string collapse(const std::string& converted, std::size_t piece = 0,
-                     CollapseCounts* counts = nullptr)
-{
-    Collapser collapser;
-    std::string out;
-    const std::size_t step = piece == 0 ? converted.size() : piece;
-    for (std::size_t at = 0; at < converted.size(); at += step) {
-        collapser.feed(std::string_view(converted).substr(at, step), out);
-    }
-    collapser.finish(out);
-    if (counts != nullptr) {
-        *counts = collapser.counts();
-    }
-    return out;
-}
+using test_collapse::collapse;
 
 // Converted lines: each starts with white and ends with CR LF.
 std::string lines(std::initializer_list<std::string> texts)
