@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -353,6 +354,27 @@ TEST(Collapse, ConvertsInFramesAsTheCollapseAlone)
     options.push_before_read = false;  // as for a file: the output goes out a frame at a time
     trace_recorder::reset(false);
     EXPECT_EQ(test_files::convert_bytes(log, options), collapse(test_files::convert_bytes(log)));
+}
+
+// With the trace wanted, lines are held whole, and one longer than a frame
+// is written from where it is held: behind the bytes the frame still
+// held for the collapse, its line start among them.
+TEST(Collapse, ATracedLineLongerThanAFrameKeepsItsPlace)
+{
+    for (const std::string& long_line : {std::string(300000, 'x') + "\x1b[0my",
+                                         std::string(300000, 'x') + "\x1b[0my\r\x1b[32mok"}) {
+        const std::string log = "first\n" + long_line + "\nlast\n";
+        ConvertOptions options;
+        options.collapse = true;
+        options.push_before_read = false;
+        trace_recorder::reset(true);
+        const std::string copy = test_files::convert_bytes(log, options);
+        trace_recorder::reset(false);
+        const std::string expected = collapse(test_files::convert_bytes(log));
+        const auto differ = std::mismatch(copy.begin(), copy.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(copy == expected) << "the copies differ from byte " << differ.first - copy.begin()
+                                      << ", with " << long_line.substr(300000);
+    }
 }
 
 }  // namespace

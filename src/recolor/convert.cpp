@@ -259,6 +259,7 @@ void put(Output& output, std::string_view piece)
     if (piece.size() > FRAME_SIZE - std::min(output.used, FRAME_SIZE)) {
         spill(output);
         if (piece.size() >= FRAME_SIZE) {
+            spill_now(output);  // what the frame kept (the collapse's) goes first
             write_now(output, piece);
             return;
         }
