@@ -1514,8 +1514,8 @@ std::size_t Collapser::pass_plain(std::string_view lines, std::string& out)
         return 0;
     }
     const std::size_t start = out.size();
-    const std::size_t direct = screen_.hold_last(lines, out);
-    bytes_in_ += lines.size();
+    const std::size_t direct = screen_.leave_before_last(lines, out);
+    bytes_in_ += direct;
     bytes_out_ += out.size() - start + direct;
     return direct;
 }

@@ -41,8 +41,10 @@ public:
     // For whole lines that the caller may write itself, without a copy,
     // when nothing redraws them and they are more than the window holds:
     // appends to `out` what must be written before them, and gives how many
-    // bytes at the start of `lines` then go as they are; the rest is held.
-    // 0, taking nothing, when the lines must be fed.
+    // bytes at the start of `lines` then go as they are. The rest, the last
+    // lines that the window holds, are not taken: they are to be given
+    // again, in front of what follows them. 0, taking nothing, when the
+    // lines must be fed.
     std::size_t pass_plain(std::string_view lines, std::string& out);
 
 

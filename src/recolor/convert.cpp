@@ -185,26 +185,28 @@ std::size_t whole_lines(std::string_view bytes)
 // line is long). Every line goes through the collapse, which holds the
 // last ones back: a display may yet climb back over them, wherever the
 // frame ended. When nothing in the frame redraws, the lines held before
-// it go first, then most of the frame as it is, without a copy.
+// it go first, then most of the frame as it is, without a copy; its last
+// lines stay in the frame, in front of those that follow, and are looked
+// at again with them.
 void spill_collapsed(Output& output)
 {
     const std::string_view bytes{output.frame.data(), output.used};
     const std::size_t whole = whole_lines(bytes);
-    const std::size_t tail = output.used - whole;
     output.collapsed.clear();
     const std::size_t direct = output.collapser->pass_plain(bytes.substr(0, whole), output.collapsed);
     if (direct > 0) {
-        if (!output.collapsed.empty()) {
-            hand_over_collapsed(output);
-        }
-        output.collapsed.assign(bytes.substr(whole));
-        output.writer.hand_over(output.frame, direct);  // gives back another frame
-        std::memcpy(output.frame.data(), output.collapsed.data(), tail);
-    } else {
-        collapse(output, bytes.substr(0, whole));
         hand_over_collapsed(output);
-        std::memmove(output.frame.data(), output.frame.data() + whole, tail);
+        const std::size_t kept = output.used - direct;
+        output.collapsed.assign(bytes.substr(direct));
+        output.writer.hand_over(output.frame, direct);  // gives back another frame
+        std::memcpy(output.frame.data(), output.collapsed.data(), kept);
+        output.used = kept;
+        return;
     }
+    const std::size_t tail = output.used - whole;
+    collapse(output, bytes.substr(0, whole));
+    hand_over_collapsed(output);
+    std::memmove(output.frame.data(), output.frame.data() + whole, tail);
     output.used = tail;
 }
 

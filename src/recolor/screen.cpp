@@ -61,11 +61,20 @@ void Screen::hold(std::string_view lines, std::string& out)
 
 std::size_t Screen::hold_last(std::string_view lines, std::string& out)
 {
+    const std::size_t keep = leave_before_last(lines, out);
+    plain_.assign(lines.substr(keep));
+    plain_rows_ = static_cast<std::size_t>(std::count(plain_.begin(), plain_.end(), '\n'));
+    return keep;
+}
+
+std::size_t Screen::leave_before_last(std::string_view lines, std::string& out)
+{
     // Most of them leave at once: only the last ones that fit stay.
     log_start_held_ = false;
     out.append(plain_, plain_begin_);
     plain_.clear();
     plain_begin_ = 0;
+    plain_rows_ = 0;
     std::size_t keep = lines.size();  // where the lines kept begin
     std::size_t rows = 0;
     for (std::size_t at = lines.size(); at > 0 && rows < max_rows_; ++rows) {
@@ -78,8 +87,6 @@ std::size_t Screen::hold_last(std::string_view lines, std::string& out)
         keep = begin;
         at = begin;
     }
-    plain_.assign(lines.substr(keep));
-    plain_rows_ = static_cast<std::size_t>(std::count(plain_.begin(), plain_.end(), '\n'));
     return keep;
 }
 

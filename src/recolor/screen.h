@@ -51,6 +51,10 @@ public:
     // at once, to be written behind `out`.
     std::size_t hold_last(std::string_view lines, std::string& out);
 
+    // The same, but the last lines are not held either: the window is left
+    // empty, and they are to be held with what follows them.
+    std::size_t leave_before_last(std::string_view lines, std::string& out);
+
     // Appends every line held: at the log's end, or before a line that
     // streams past the window.
     void flush(std::string& out);
