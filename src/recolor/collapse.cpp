@@ -1229,7 +1229,8 @@ constexpr unsigned char byte(int value)
 
 // Of bytes loaded in vectors, with the byte before and after each, marks
 // in `marks` those that may start a field setting a background: a 4 that
-// 0 to 8 follows, or a 1 that 0 follows, behind '[', ';' or ':'. For
+// 0 to 8 follows, or a 1 that 0 follows, behind '[' or ';' (behind ':'
+// stand the values of a colour, and the times of log lines). For
 // vectors of any width; always inlined, so that it takes the instructions
 // of its caller (and, taking vectors by reference, never passes one by
 // value).
@@ -1237,7 +1238,7 @@ template <typename V, typename Unsigned>
 __attribute__((always_inline)) inline void mark_background_fields(const V& bytes, const V& before, const V& after,
                                                                   V& marks)
 {
-    const auto field_start = (before == '[') | (before == ';') | (before == ':');
+    const auto field_start = (before == '[') | (before == ';');
     const auto forty = reinterpret_cast<V>(bytes == '4') &
                        reinterpret_cast<V>(reinterpret_cast<Unsigned>(after) - byte('0') <= byte(8));
     const auto hundred = (bytes == '1') & (after == '0');
@@ -1296,7 +1297,7 @@ bool sets_background(std::string_view bytes)
     }
     for (; at + 1 < bytes.size(); ++at) {
         const char before = bytes[at - 1];
-        const bool field_start = before == '[' || before == ';' || before == ':';
+        const bool field_start = before == '[' || before == ';';
         const bool may = (bytes[at] == '4' && bytes[at + 1] >= '0' && bytes[at + 1] <= '8') ||
                          (bytes[at] == '1' && bytes[at + 1] == '0');
         if (field_start && may && in_background_sgr(bytes, at)) {
@@ -1337,7 +1338,7 @@ bool leaves_line(std::string_view line)
 // of a line end is left out here: marked, it would cost a look and a
 // missed branch for every line. With WATCH, also each byte that may start
 // a field setting a background: a 4 that 0 to 8 follows, or a 1 that 0
-// follows, behind '[', ';' or ':'.
+// follows, behind '[' or ';'.
 template <bool WATCH>
 unsigned maybe_redraws(const char* at)
 {
@@ -1359,6 +1360,24 @@ unsigned maybe_redraws(const char* at)
         mark_background_fields<Vector, UnsignedVector>(bytes, before, after, marks);
     }
     return marked_bits(marks);
+}
+
+// The first block of VECTOR bytes from `at` on, with more than VECTOR
+// bytes left before `end`, in which maybe_redraws() marks a byte, with
+// its marks in `marks`; 0 and the block where no more are left when none
+// is marked. The loop calls nothing, so that its constants stay in
+// registers.
+template <bool WATCH>
+__attribute__((always_inline)) inline const char* first_marked(const char* at, const char* end, unsigned& marks)
+{
+    for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
+        marks = maybe_redraws<WATCH>(at);
+        if (marks != 0) {
+            return at;
+        }
+    }
+    marks = 0;
+    return at;
 }
 
 // Whether the byte at `at`, between `begin` and `end`, redraws: a lone CR,
@@ -1408,7 +1427,12 @@ const char* first_stop_from(const char* begin, const char* at, const char* end)
         ++at;
     }
     for (; end - at > static_cast<std::ptrdiff_t>(VECTOR); at += VECTOR) {
-        for (unsigned marks = maybe_redraws<WATCH>(at); marks != 0; marks &= marks - 1) {
+        unsigned marks = 0;
+        at = first_marked<WATCH>(at, end, marks);
+        if (marks == 0) {
+            break;
+        }
+        for (; marks != 0; marks &= marks - 1) {
             const char* mark = at + __builtin_ctz(marks);
             if (stops_at(begin, mark, end, WATCH)) {
                 return mark;
@@ -1454,6 +1478,21 @@ __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
     return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
 }
 
+// first_marked() for blocks of thirty-two bytes.
+template <bool WATCH>
+__attribute__((target("avx2"), always_inline)) inline const char* first_marked_wide(const char* at, const char* end,
+                                                                                  std::uint32_t& marks)
+{
+    for (; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
+        marks = maybe_redraws_wide<WATCH>(at);
+        if (marks != 0) {
+            return at;
+        }
+    }
+    marks = 0;
+    return at;
+}
+
 template <bool WATCH>
 __attribute__((target("avx2"))) const char* first_stop_wide(const char* begin, const char* end)
 {
@@ -1462,7 +1501,12 @@ __attribute__((target("avx2"))) const char* first_stop_wide(const char* begin, c
         return at;
     }
     for (++at; end - at > static_cast<std::ptrdiff_t>(2 * VECTOR); at += 2 * VECTOR) {
-        for (std::uint32_t marks = maybe_redraws_wide<WATCH>(at); marks != 0; marks &= marks - 1) {
+        std::uint32_t marks = 0;
+        at = first_marked_wide<WATCH>(at, end, marks);
+        if (marks == 0) {
+            break;
+        }
+        for (; marks != 0; marks &= marks - 1) {
             const char* mark = at + __builtin_ctz(marks);
             if (stops_at(begin, mark, end, WATCH)) {
                 return mark;
