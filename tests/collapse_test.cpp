@@ -174,6 +174,37 @@ TEST(Collapse, ABackgroundSetBeforeLeavesErasingLinesAlone)
     }
 }
 
+// A line too long to hold keeps only its cells, which read its colour
+// sequences: a background set anywhere in it, in a redraw that a later one
+// overwrites, in its last redraw, or in a sequence cut between pieces, is
+// inherited by the lines after it as well.
+TEST(Collapse, ABackgroundSetInALongLineLeavesErasingLinesAlone)
+{
+    std::string redraws;
+    for (int step = 0; redraws.size() < 5 * 1024 * 1024; ++step) {
+        redraws += "\rprogress " + std::to_string(step % 100000);
+    }
+    const std::string erasing = W + "abc\r\x1b[KX" + CRLF;
+    const std::string collapsed = W + "X" + CRLF;
+    const struct {
+        std::string tail;
+        bool background;
+    } cases[] = {{"\r\x1b[44mbar\rprogress 999999", true},
+                 {"\r\x1b[1;44mbar", true},
+                 {"\r\x1b[44;0mbar", false},
+                 {"\r\x1b[32mbar\rprogress 999999", false}};
+    for (const auto& test : cases) {
+        const std::string log = W + redraws + test.tail + CRLF + erasing;
+        const std::size_t in_sequence = log.find("\x1b[", W.size() + redraws.size()) + 3;
+        for (std::size_t piece : {std::size_t{65536}, std::size_t{100003}, in_sequence}) {
+            const std::string out = collapse(log, piece);
+            const std::string& expected = test.background ? erasing : collapsed;
+            EXPECT_EQ(out.substr(out.size() - std::min(out.size(), expected.size())), expected)
+                << testing::PrintToString(test.tail) << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST(Collapse, CountsALineTooWideToHold)
 {
     CollapseCounts counts;

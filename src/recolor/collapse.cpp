@@ -420,6 +420,7 @@ void LineCells::clear()
     held_.clear();
     utf8_left_ = 0;
     wide_written_ = false;
+    background_set_ = false;
     pen_ = line_start_pen();
     pen_known_ = false;
     pens_.clear();
@@ -602,6 +603,13 @@ void LineCells::find_segments(const char* bytes, std::size_t size)
             segment.reset_run_end = after;
         } else if (segment.reset_run_end == begin) {
             segment.reset_run_end = after;
+        }
+        // A field that sets a background has a 4 (40 to 48) or a 1 and a 0 (100 to 107).
+        constexpr unsigned BACKGROUND_DIGITS = 1u << 4;
+        constexpr unsigned BRIGHT_BACKGROUND_DIGITS = 3u;
+        if (!background_set_ && ((seen & BACKGROUND_DIGITS) != 0 ||
+                                 (seen & BRIGHT_BACKGROUND_DIGITS) == BRIGHT_BACKGROUND_DIGITS)) {
+            background_set_ = background_after(false, {at + 2, static_cast<std::size_t>(final_byte - at - 2)});
         }
         segment.colours_end = after;
         segment.colours += after - begin;
@@ -920,6 +928,7 @@ bool LineCells::run_sgr(std::size_t at)
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
         return give_up(Stop::unknown, at + 1);  // a private form
     }
+    background_set_ = background_set_ || background_after(false, parameters);
     if (sgr_resets(parameters)) {
         pen_.assign(1, ABSOLUTE);
     } else if (ends_with(pen_, held_)) {
@@ -1566,10 +1575,14 @@ std::size_t Collapser::pass_plain(std::string_view lines, std::string& out)
 
 // Notes whether the bytes set a background colour, for the lines after
 // them; a sequence cut at the end of the bytes is read with the next ones.
-void Collapser::watch_background(std::string_view bytes, bool ends_line)
+// Bytes that the line's cells took whole were read by them: the cells tell.
+void Collapser::watch_background(std::string_view bytes, bool ends_line, bool in_cells)
 {
     constexpr std::size_t CUT_MAX = 4096;
-    if (!background_seen_ && !background_pending_) {
+    if (in_cells) {
+        background_pending_ = background_pending_ || cells_.background_set();
+        sgr_cut_.clear();  // the cells read it whole
+    } else if (!background_seen_ && !background_pending_) {
         const auto note = [this](std::string_view parameters) {
             background_pending_ = background_pending_ || background_after(false, parameters);
         };
@@ -1610,8 +1623,9 @@ void Collapser::feed(std::string_view bytes, std::string& out)
         }
         const std::size_t lf = bytes.find('\n');
         const std::size_t size = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        applied_whole_ = false;
         take_line_bytes(bytes.substr(0, size), lf != std::string_view::npos, out);
-        watch_background(bytes.substr(0, size), lf != std::string_view::npos);
+        watch_background(bytes.substr(0, size), lf != std::string_view::npos, applied_whole_);
         bytes.remove_prefix(size);
     }
     bytes_out_ += out.size() - start;
@@ -1724,6 +1738,7 @@ void Collapser::apply_streamed(std::string_view piece, bool ends_line, std::stri
         stream_from_failure(content, piece.substr(content.size()), out);
         return;
     }
+    applied_whole_ = true;
     if (!ends_line) {
         return;
     }

@@ -57,7 +57,7 @@ private:
     void end_held_line(std::string_view line, std::string& out);
     void apply_streamed(std::string_view piece, bool ends_line, std::string& out);
     void stream_from_failure(std::string_view applied, std::string_view after, std::string& out);
-    void watch_background(std::string_view bytes, bool ends_line);
+    void watch_background(std::string_view bytes, bool ends_line, bool in_cells);
 
     Mode mode_ = Mode::held;
     std::string raw_;            // the held line's bytes, its line end included once read
@@ -72,6 +72,7 @@ private:
     // end never matters.
     bool background_seen_ = false;
     bool background_pending_ = false;  // set in the line being read
+    bool applied_whole_ = false;       // the bytes last taken went whole into the line's cells
     std::string sgr_cut_;              // an SGR sequence cut at the end of a piece
     std::uint64_t bytes_in_ = 0;
     std::uint64_t bytes_out_ = 0;

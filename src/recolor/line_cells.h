@@ -61,6 +61,10 @@ public:
 
     std::size_t cells() const { return cells_.size(); }
 
+    // Whether a colour sequence read since clear() sets a background on
+    // its own (see inherit_background()).
+    bool background_set() const { return background_set_; }
+
     // Whether the colours the line inherits may hold a background. A
     // terminal paints the cells it erases, and the other half of a wide
     // character it overwrites, with the background in force, which cells
@@ -151,6 +155,7 @@ private:
     bool redrawn_ = false;
     bool wide_written_ = false;  // some character took two columns
     bool background_inherited_ = false;
+    bool background_set_ = false;
     std::vector<Segment> segments_;
     Stop stop_ = Stop::none;
     std::size_t rest_ = 0;
