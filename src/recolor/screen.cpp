@@ -75,17 +75,20 @@ std::size_t Screen::leave_before_last(std::string_view lines, std::string& out)
     plain_.clear();
     plain_begin_ = 0;
     plain_rows_ = 0;
-    std::size_t keep = lines.size();  // where the lines kept begin
+    // The lines kept are the last that fit: they begin within the last
+    // max_bytes_ bytes, behind a line feed, and are at most max_rows_.
+    std::size_t keep = 0;
+    if (lines.size() > max_bytes_) {
+        const std::size_t lf = lines.find('\n', lines.size() - max_bytes_ - 1);
+        keep = lf == std::string_view::npos ? lines.size() : lf + 1;
+    }
     std::size_t rows = 0;
-    for (std::size_t at = lines.size(); at > 0 && rows < max_rows_; ++rows) {
-        // The line ending at `at` begins behind the line feed before its own.
-        const std::size_t lf = at >= 2 ? lines.rfind('\n', at - 2) : std::string_view::npos;
-        const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
-        if (lines.size() - begin > max_bytes_) {
-            break;
-        }
-        keep = begin;
-        at = begin;
+    for (std::size_t at = keep; at < lines.size(); ++rows) {
+        const std::size_t lf = lines.find('\n', at);
+        at = lf == std::string_view::npos ? lines.size() : lf + 1;
+    }
+    for (; rows > max_rows_; --rows) {
+        keep = lines.find('\n', keep) + 1;
     }
     return keep;
 }
