@@ -1463,28 +1463,106 @@ const char* first_stop_from(const char* begin, const char* at, const char* end)
 using WideVector = char __attribute__((vector_size(2 * VECTOR)));
 using UnsignedWideVector = unsigned char __attribute__((vector_size(2 * VECTOR)));
 
+// The wide scan classifies each byte by table look-ups, one for each half
+// of the byte (which the processor does for thirty-two bytes in one
+// instruction): each bit of a class is a set of bytes whose high halves
+// and low halves take given values. A byte is marked where the class of
+// the byte itself, of the byte before it and of the byte after it share a
+// bit: a bit stands for one kind of mark, and for what each of the three
+// bytes must be for it.
+struct NibbleSet {
+    unsigned highs;  // bit n: a high half of n is in the set
+    unsigned lows;
+};
+
+constexpr unsigned nibbles(unsigned from, unsigned to)
+{
+    return (2u << to) - (1u << from);
+}
+
+constexpr unsigned EVERY_NIBBLE = 0xffff;
+constexpr NibbleSet ANY_BYTE{EVERY_NIBBLE, EVERY_NIBBLE};
+constexpr NibbleSet NO_BYTE{0, 0};
+
+// The kinds of marks, one bit each, and the bytes each wants, for the byte
+// itself, the byte before it and the byte after it. A lone CR takes two
+// bits: a byte after it that is not a line feed has a high half that is
+// not 0, or a low half that is not A.
+struct MarkBytes {
+    NibbleSet self;
+    NibbleSet before;
+    NibbleSet after;
+};
+constexpr NibbleSet FINAL_BYTES{1u << 4, nibbles(1, 0xb)};  // 'A' to 'K'
+constexpr NibbleSet FIELD_START{1u << 3 | 1u << 5, 1u << 0xb};  // ';' or '['
+constexpr NibbleSet CARRIAGE_RETURN{1u << 0, 1u << 0xd};
+constexpr MarkBytes MARK_KINDS[8] = {
+    {FINAL_BYTES, {1u << 3, nibbles(0, 0xb)}, ANY_BYTE},  // behind '0' to ';'
+    {FINAL_BYTES, {1u << 5, 1u << 0xb}, ANY_BYTE},        // behind '['
+    {{1u << 3, nibbles(7, 8)}, {1u << 1, 1u << 0xb}, ANY_BYTE},  // '7' or '8' behind ESC
+    {{1u << 0, 1u << 8}, ANY_BYTE, ANY_BYTE},                    // BS
+    {{1u << 3, 1u << 4}, FIELD_START, {1u << 3, nibbles(0, 8)}},  // a 4 that 0 to 8 follows
+    {{1u << 3, 1u << 1}, FIELD_START, {1u << 3, 1u << 0}},        // a 1 that 0 follows
+    {CARRIAGE_RETURN, ANY_BYTE, {nibbles(1, 0xf), EVERY_NIBBLE}},
+    {CARRIAGE_RETURN, ANY_BYTE, {EVERY_NIBBLE, EVERY_NIBBLE & ~(1u << 0xa)}},
+};
+// The marks for the fields that may set a background.
+constexpr unsigned BACKGROUND_KINDS = 1u << 4 | 1u << 5;
+
+struct NibbleTables {
+    unsigned char high[32];  // each table twice, once for each half of a wide vector
+    unsigned char low[32];
+};
+
+enum class Role { self, before, after };
+
+constexpr NibbleTables nibble_tables(Role role, bool watch)
+{
+    NibbleTables tables{};
+    for (unsigned kind = 0; kind < 8; ++kind) {
+        const MarkBytes& mark = MARK_KINDS[kind];
+        NibbleSet set = role == Role::self ? mark.self : role == Role::before ? mark.before : mark.after;
+        if (role == Role::self && !watch && (BACKGROUND_KINDS >> kind & 1u) != 0) {
+            set = NO_BYTE;
+        }
+        for (unsigned nibble = 0; nibble < 32; ++nibble) {
+            tables.high[nibble] |= static_cast<unsigned char>((set.highs >> (nibble % 16) & 1u) << kind);
+            tables.low[nibble] |= static_cast<unsigned char>((set.lows >> (nibble % 16) & 1u) << kind);
+        }
+    }
+    return tables;
+}
+
+// The classes of the thirty-two bytes in `bytes`, by `tables`.
+__attribute__((target("avx2"), always_inline)) inline WideVector classes(const WideVector& bytes,
+                                                                       const NibbleTables& tables)
+{
+    WideVector high;
+    WideVector low;
+    std::memcpy(&high, tables.high, sizeof high);
+    std::memcpy(&low, tables.low, sizeof low);
+    const auto unsigned_bytes = reinterpret_cast<UnsignedWideVector>(bytes);
+    const auto high_halves = reinterpret_cast<WideVector>(unsigned_bytes >> 4);
+    const auto low_halves = reinterpret_cast<WideVector>(unsigned_bytes & 0x0f);
+    return __builtin_ia32_pshufb256(high, high_halves) & __builtin_ia32_pshufb256(low, low_halves);
+}
+
 // maybe_redraws() for the thirty-two bytes at `at`.
 template <bool WATCH>
 __attribute__((target("avx2"))) std::uint32_t maybe_redraws_wide(const char* at)
 {
+    static constexpr NibbleTables SELF = nibble_tables(Role::self, WATCH);
+    static constexpr NibbleTables BEFORE = nibble_tables(Role::before, WATCH);
+    static constexpr NibbleTables AFTER = nibble_tables(Role::after, WATCH);
     WideVector bytes;
     WideVector before;
     WideVector after;
     std::memcpy(&bytes, at, sizeof bytes);
     std::memcpy(&before, at - 1, sizeof before);
     std::memcpy(&after, at + 1, sizeof after);
-    const auto final_byte = reinterpret_cast<UnsignedWideVector>(bytes) - byte('A') <= byte('K' - 'A');
-    const auto parameter =
-        reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(before) - byte('0') <= byte(';' - '0')) |
-        reinterpret_cast<WideVector>(before == '[');
-    const auto controls = ((bytes == '\r') & (after != '\n')) | (bytes == '\b');
-    const auto saves = reinterpret_cast<WideVector>(reinterpret_cast<UnsignedWideVector>(bytes) - byte('7') <= byte(1)) &
-                       reinterpret_cast<WideVector>(before == ESCAPE);
-    auto marks = controls | saves | (reinterpret_cast<WideVector>(final_byte) & parameter);
-    if (WATCH) {
-        mark_background_fields<WideVector, UnsignedWideVector>(bytes, before, after, marks);
-    }
-    return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<WideVector>(marks)));
+    const WideVector kinds = classes(bytes, SELF) & classes(before, BEFORE) & classes(after, AFTER);
+    const auto unmarked = static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(kinds == 0));
+    return ~unmarked;
 }
 
 // first_marked() for blocks of thirty-two bytes.
