@@ -248,6 +248,21 @@ TEST(Collapse, FindsAClimbAtEveryPlaceOfTheBytesLookedAtTogether)
     }
 }
 
+// A line that nothing redraws but that sets a background is found at
+// every place among the bytes looked at together: the erasing line after
+// it is left as it came.
+TEST(Collapse, FindsABackgroundAtEveryPlaceOfTheBytesLookedAtTogether)
+{
+    const std::string erasing = W + "abc\r\x1b[KX" + CRLF;
+    for (const std::string background : {"\x1b[44m", "\x1b[1;104m", "\x1b[48;5;4m"}) {
+        for (std::size_t length = 0; length < 100; ++length) {
+            const std::string plain = W + std::string(length, 'p') + background + "blue" + CRLF;
+            EXPECT_EQ(collapse(plain + erasing), plain + erasing)
+                << testing::PrintToString(background) << " behind " << length << " bytes";
+        }
+    }
+}
+
 // Lines of every kind in one log, fed in pieces of any size, collapse as
 // when fed whole, and keep the copy's promise.
 TEST(Collapse, PiecesOfAnySizeGiveTheSameBytes)
