@@ -35,7 +35,7 @@ ChunkRead ChunkReader::next(ByteBuffer& buffer, std::size_t from, std::size_t ca
     std::swap(buffer, chunk);  // the old buffer takes a chunk further on
     ++taken_;
     if (more_may_follow(read, size_)) {
-        ask_for_read();
+        ask_for_read();  // into the old buffer, now free
     } else {
         reading_ahead_ = false;  // the reads ahead have ended: any other is made now
     }
@@ -68,10 +68,8 @@ ChunkRead ChunkReader::read_now(ByteBuffer& buffer)
 void ChunkReader::start_reading_ahead(const ByteBuffer& buffer)
 {
     may_read_ahead_ = false;  // once: from now on, each chunk taken asks for another
-    for (ByteBuffer& chunk : ahead_) {
-        chunk.make_size(buffer.size());
-    }
     for (std::size_t read = 0; read < AHEAD; ++read) {
+        ahead_[read].make_size(buffer.size());
         ask_for_read();
         if (asked_count_ == 0) {
             return;  // no thread

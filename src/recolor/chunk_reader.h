@@ -53,8 +53,11 @@ public:
 private:
     // Chunks read ahead at most. The I/O thread, which also writes the
     // output, may fall behind for a while: the conversion then goes on with
-    // the chunks it has, rather than read them itself.
-    static constexpr std::size_t AHEAD = 4;
+    // the chunk it has, rather than read it itself. More than two did not
+    // pay: the thread then reads nearly every chunk, and bytes read on one
+    // core and converted on the other cost the conversion more than the
+    // reads it was spared.
+    static constexpr std::size_t AHEAD = 2;
 
     ChunkRead read_now(ByteBuffer& buffer);
     void start_reading_ahead(const ByteBuffer& buffer);
