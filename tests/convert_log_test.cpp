@@ -398,6 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"first_of_the_second_chunk",
                   std::string(CHUNK_BYTES, 'x') + "\x1a" + std::string(3 * CHUNK_BYTES, 'y'), true,
                   CHUNK_BYTES, 3 * CHUNK_BYTES},
+        CtrlZCase{"first_of_a_chunk_read_well_ahead",
+                  std::string(4 * CHUNK_BYTES, 'x') + "\x1a" + std::string(3 * CHUNK_BYTES, 'y'),
+                  true, 4 * CHUNK_BYTES, 3 * CHUNK_BYTES},
         CtrlZCase{"last_byte_of_a_long_log", std::string(3 * CHUNK_BYTES, 'x') + "\x1a", false, 0, 0}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
 

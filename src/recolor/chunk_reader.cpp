@@ -22,56 +22,100 @@ ChunkRead ChunkReader::next(ByteBuffer& buffer, std::size_t from, std::size_t ca
                             std::size_t& begin)
 {
     begin = at_ - carried;
-    if (ahead_ == 0) {  // nothing read ahead: read here and now
+    if (!reading_ahead_) {  // read here and now
         std::memmove(buffer.data() + begin, buffer.data() + from, carried);
         return read_now(buffer);
     }
-    io_.wait_for(ahead_);
-    ahead_ = 0;
-    const ChunkRead read = ahead_read_;
-    std::memcpy(spare_.data() + begin, buffer.data() + from, carried);
-    std::swap(buffer, spare_);
+    while (ready_.load(std::memory_order_acquire) <= taken_ && asked_count_ > 0) {
+        wait_for_oldest();  // taken back here when the thread has not begun it
+    }
+    ByteBuffer& chunk = ahead_[taken_ % AHEAD];
+    const ChunkRead read = ahead_reads_[taken_ % AHEAD];
+    std::memcpy(chunk.data() + begin, buffer.data() + from, carried);
+    std::swap(buffer, chunk);  // the old buffer takes a chunk further on
+    ++taken_;
     if (more_may_follow(read, size_)) {
-        read_ahead(buffer);
+        ask_for_read();  // into the old buffer, now free
+    } else {
+        reading_ahead_ = false;  // the reads ahead have ended: any other is made now
     }
     return read;
 }
 
 void ChunkReader::finish()
 {
-    io_.wait_for(ahead_);
-    ahead_ = 0;
+    while (asked_count_ > 0) {
+        wait_for_oldest();
+    }
     if (failed()) {
         set_thread_error(error_);
     }
 }
 
-// Reads a chunk into `buffer` now, and starts reading the next one behind
-// the thread when this one was full.
+// Reads a chunk into `buffer` now, and starts reading ahead behind the
+// thread when this one was full.
 ChunkRead ChunkReader::read_now(ByteBuffer& buffer)
 {
     const ChunkRead read = read_into(buffer.data());
     if (may_read_ahead_ && more_may_follow(read, size_)) {
-        read_ahead(buffer);
+        start_reading_ahead(buffer);
     }
     return read;
 }
 
-// Asks the I/O thread for the chunk after the one `buffer` holds, read into
-// the spare buffer.
-void ChunkReader::read_ahead(ByteBuffer& buffer)
+// Asks the I/O thread for the next AHEAD chunks, each in a buffer like
+// `buffer`. Without a thread, every chunk is read when it is needed.
+void ChunkReader::start_reading_ahead(const ByteBuffer& buffer)
 {
-    spare_.make_size(buffer.size());
-    ahead_ = io_.post(read_spare, this);
-    if (ahead_ == 0) {  // no thread: every chunk is read when it is needed
-        may_read_ahead_ = false;
+    may_read_ahead_ = false;  // once: from now on, each chunk taken asks for another
+    for (std::size_t read = 0; read < AHEAD; ++read) {
+        ahead_[read].make_size(buffer.size());
+        ask_for_read();
+        if (asked_count_ == 0) {
+            return;  // no thread
+        }
+    }
+    reading_ahead_ = true;
+}
+
+// Asks for the next chunk to be read ahead, behind the thread. The oldest
+// read asked for is done by then (the chunk it read has been taken), unless
+// it is still marking itself so.
+void ChunkReader::ask_for_read()
+{
+    if (asked_count_ == AHEAD) {
+        wait_for_oldest();
+    }
+    const std::uint64_t task = io_.post(read_ahead, this);
+    if (task != 0) {
+        asked_[(oldest_ + asked_count_) % AHEAD] = task;
+        ++asked_count_;
     }
 }
 
-void ChunkReader::read_spare(void* reader)
+// Waits for the oldest read asked for, or runs it here if the thread has
+// not begun it.
+void ChunkReader::wait_for_oldest()
+{
+    io_.wait_for(asked_[oldest_]);
+    oldest_ = (oldest_ + 1) % AHEAD;
+    --asked_count_;
+}
+
+// Reads the next chunk ahead, on whichever thread runs it: the reads are
+// numbered in the order they begin, which is the order of their bytes.
+void ChunkReader::read_ahead(void* reader)
 {
     auto* self = static_cast<ChunkReader*>(reader);
-    self->ahead_read_ = self->read_into(self->spare_.data());
+    const std::lock_guard<std::mutex> lock(self->reading_);
+    if (self->reads_ended_) {
+        return;
+    }
+    const std::uint64_t number = self->reads_begun_++;
+    const ChunkRead read = self->read_into(self->ahead_[number % AHEAD].data());
+    self->ahead_reads_[number % AHEAD] = read;
+    self->reads_ended_ = !more_may_follow(read, self->size_);
+    self->ready_.store(number + 1, std::memory_order_release);
 }
 
 // Reads a chunk into the buffer, on whichever thread calls, and keeps the

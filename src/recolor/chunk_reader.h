@@ -1,17 +1,19 @@
 // Reads the input a chunk at a time. An input that never waits (a file) is
-// read one chunk ahead of the conversion by the I/O thread, so that copying
-// the bytes out of the system costs the conversion no time; that starts once
-// a first full chunk shows that more may follow, so a short log never needs
-// the thread. A stream is read only when the conversion needs it, after its
-// output has gone out.
+// read a few chunks ahead of the conversion by the I/O thread, so that
+// copying the bytes out of the system costs the conversion no time; that
+// starts once a first full chunk shows that more may follow, so a short log
+// never needs the thread. A stream is read only when the conversion needs
+// it, after its output has gone out.
 #pragma once
 
 #include "byte_buffer.h"
 #include "io_thread.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 // What one read gave: its bytes, and those before a Ctrl-Z among them.
 struct ChunkRead {
@@ -24,7 +26,7 @@ public:
     using ReadSome = std::size_t (*)(std::FILE*, char*, std::size_t);
 
     // Each chunk is read to `at` bytes into a buffer, `size` bytes at most;
-    // one ahead, by `io`, when `ahead`.
+    // ahead, by `io`, when `ahead`.
     ChunkReader(std::FILE* stream, ReadSome read_some, std::size_t at, std::size_t size,
                 bool ahead, IoThread& io)
         : stream_(stream), read_some_(read_some), at_(at), size_(size), may_read_ahead_(ahead),
@@ -36,22 +38,32 @@ public:
 
     // The next chunk: the `carried` bytes at `from` in `buffer` are put just
     // before its bytes, and `buffer` becomes the buffer that holds both;
-    // `begin` is where they start. The old buffer goes to read the chunk
-    // after it. Reading ends once a read is empty, short or cut by a Ctrl-Z.
+    // `begin` is where they start. The old buffer goes to read a chunk
+    // further on. Reading ends once a read is empty, short or cut by a Ctrl-Z.
     ChunkRead next(ByteBuffer& buffer, std::size_t from, std::size_t carried,
                    std::size_t& begin);
 
     // Whether a read has failed; the reading ends there.
     bool failed() const { return failed_.load(std::memory_order_acquire); }
 
-    // Waits for a chunk still being read. The system's reason for a failed
+    // Waits for the chunks still being read. The system's reason for a failed
     // read is made the calling thread's latest.
     void finish();
 
 private:
+    // Chunks read ahead at most. The I/O thread, which also writes the
+    // output, may fall behind for a while: the conversion then goes on with
+    // the chunk it has, rather than read it itself. More than two did not
+    // pay: the thread then reads nearly every chunk, and bytes read on one
+    // core and converted on the other cost the conversion more than the
+    // reads it was spared.
+    static constexpr std::size_t AHEAD = 2;
+
     ChunkRead read_now(ByteBuffer& buffer);
-    void read_ahead(ByteBuffer& buffer);
-    static void read_spare(void* reader);
+    void start_reading_ahead(const ByteBuffer& buffer);
+    void ask_for_read();
+    void wait_for_oldest();
+    static void read_ahead(void* reader);
     ChunkRead read_into(char* buffer);
 
     std::FILE* stream_;
@@ -60,9 +72,20 @@ private:
     std::size_t size_;
     bool may_read_ahead_;
     IoThread& io_;
-    ByteBuffer spare_;  // the chunk read ahead, or being read
-    ChunkRead ahead_read_{0, 0};
-    std::uint64_t ahead_ = 0;  // the I/O thread's task that reads it; 0: none
+    bool reading_ahead_ = false;
+    // The chunks read ahead: the one numbered n goes to buffer n % AHEAD.
+    std::array<ByteBuffer, AHEAD> ahead_{};
+    std::array<ChunkRead, AHEAD> ahead_reads_{};
+    std::uint64_t taken_ = 0;  // chunks the conversion has taken from them
+    std::atomic<std::uint64_t> ready_{0};  // chunks read ahead so far
+    // The reads asked for and not waited for yet, oldest first: each reads
+    // the next chunk, whichever thread runs it, one at a time.
+    std::array<std::uint64_t, AHEAD> asked_{};
+    std::size_t oldest_ = 0;
+    std::size_t asked_count_ = 0;
+    std::mutex reading_;
+    std::uint64_t reads_begun_ = 0;  // under reading_
+    bool reads_ended_ = false;       // under reading_: a read was not full
     std::atomic<bool> failed_{false};  // set by whichever thread read
     std::uint64_t error_ = 0;
 };

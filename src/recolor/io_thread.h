@@ -31,9 +31,9 @@ public:
     // Returns once the task with this number is done; 0 is done already.
     // A task the thread has not begun yet is run here and now instead of
     // waited for, so that a busy thread hands its work back to an idle
-    // caller. The tasks are independent of each other: a read of the input
-    // and a write of the output, each with at most one of its kind asked for
-    // at a time.
+    // caller. The tasks are independent of each other: reads of the input,
+    // each of which takes the next chunk whichever thread runs it, and a
+    // write of the output, one at a time.
     void wait_for(std::uint64_t number);
 
     // Ends the thread, once every task asked for is done. A task asked for
@@ -49,8 +49,9 @@ private:
     bool spin_until(Done done);
     void wake();
 
-    // Tasks waiting to run: the conversion asks for at most one read and one
-    // write at a time, so the queue never fills.
+    // Tasks waiting to run: the conversion asks for at most two reads (the
+    // chunks it reads ahead) and one write at a time, so the queue never
+    // fills.
     static constexpr std::size_t QUEUE = 8;
     enum : unsigned char { waiting, begun, finished, taken_back };
     struct Entry {
