@@ -52,10 +52,10 @@ public:
 
 private:
     // Chunks read ahead at most. The I/O thread, which also writes the
-    // output, may fall behind for a while: the conversion then goes on with
-    // the chunk it has, rather than read it itself. More than two did not
-    // pay: the thread then reads nearly every chunk, and bytes read on one
-    // core and converted on the other cost the conversion more than the
+    // output, may fall behind for a while: with a second chunk asked for,
+    // the conversion more often finds the next one read. More than two did
+    // not pay: the thread then reads nearly every chunk, and bytes read on
+    // one core and converted on the other cost the conversion more than the
     // reads it was spared.
     static constexpr std::size_t AHEAD = 2;
 
