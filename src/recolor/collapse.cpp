@@ -151,6 +151,15 @@ void load(Vector& bytes, const char* at)
     std::memcpy(&bytes, at, VECTOR);
 }
 
+// The sixteen bytes at `at`, and for each the byte before it and the byte
+// after it, as the scans for marks read them.
+void load_around(const char* at, Vector& bytes, Vector& before, Vector& after)
+{
+    load(bytes, at);
+    load(before, at - 1);
+    load(after, at + 1);
+}
+
 // A bit for each of the sixteen bytes at `at` that is not printable ASCII.
 // One added (unsigned, so that 0xff wraps to 0), those bytes, and only
 // they, are below 0x21 as signed bytes: the controls, DEL and those from
@@ -1261,9 +1270,7 @@ unsigned maybe_background(const char* at)
     Vector bytes;
     Vector before;
     Vector after;
-    load(bytes, at);
-    load(before, at - 1);
-    load(after, at + 1);
+    load_around(at, bytes, before, after);
     Vector marks{};
     mark_background_fields<Vector, UnsignedVector>(bytes, before, after, marks);
     return marked_bits(marks);
@@ -1354,9 +1361,7 @@ unsigned maybe_redraws(const char* at)
     Vector bytes;
     Vector before;
     Vector after;
-    load(bytes, at);
-    load(before, at - 1);
-    load(after, at + 1);
+    load_around(at, bytes, before, after);
     // Each range is looked at as one unsigned comparison.
     const auto final_byte = reinterpret_cast<UnsignedVector>(bytes) - byte('A') <= byte('K' - 'A');
     const auto parameter = reinterpret_cast<Vector>(reinterpret_cast<UnsignedVector>(before) - byte('0') <= byte(';' - '0')) |
