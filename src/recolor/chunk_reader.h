@@ -51,13 +51,14 @@ public:
     void finish();
 
 private:
-    // Chunks read ahead at most. The I/O thread, which also writes the
-    // output, may fall behind for a while: with a second chunk asked for,
-    // the conversion more often finds the next one read. More than two did
-    // not pay: the thread then reads nearly every chunk, and bytes read on
-    // one core and converted on the other cost the conversion more than the
-    // reads it was spared.
-    static constexpr std::size_t AHEAD = 2;
+    // Chunks read ahead at most. The I/O thread also writes the output, and
+    // a frame's write lasts about as long as converting three chunks: with
+    // three asked for, the conversion more often finds the next one read
+    // when the write ends, and reads fewer itself. More did not pay: the
+    // thread then reads nearly every chunk, and bytes read on one core and
+    // converted on the other cost the conversion more than the reads it was
+    // spared.
+    static constexpr std::size_t AHEAD = 3;
 
     ChunkRead read_now(ByteBuffer& buffer);
     void start_reading_ahead(const ByteBuffer& buffer);
