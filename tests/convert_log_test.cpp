@@ -355,7 +355,7 @@ void PrintTo(const CtrlZCase& c, std::ostream* out) { *out << c.name; }
 
 class ConvertLogCtrlZReport : public testing::TestWithParam<CtrlZCase> {};
 
-ConvertReport convert_for_report(const std::string& source)
+ConvertReport convert_for_report(const std::string& source, const ConvertOptions& options)
 {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
@@ -363,20 +363,26 @@ ConvertReport convert_for_report(const std::string& source)
     EXPECT_NE(out, nullptr);
     std::fwrite(source.data(), 1, source.size(), in);
     std::rewind(in);
-    const ConvertReport report = convert_log(in, out, ConvertOptions{});
+    const ConvertReport report = convert_log(in, out, options);
     std::fclose(out);
     std::fclose(in);
     return report;
 }
 
+// With --collapse, a file is read a chunk further ahead.
 TEST_P(ConvertLogCtrlZReport, SaysWhereItCutTheLog)
 {
     const CtrlZCase& c = GetParam();
-    trace_recorder::reset(false);
-    const ConvertReport report = convert_for_report(c.source);
-    EXPECT_EQ(report.cut_by_ctrl_z, c.cut);
-    EXPECT_EQ(report.ctrl_z_offset, c.offset);
-    EXPECT_EQ(report.bytes_after_ctrl_z, c.after);
+    for (const bool collapse : {false, true}) {
+        trace_recorder::reset(false);
+        ConvertOptions options;
+        options.collapse = collapse;
+        const ConvertReport report = convert_for_report(c.source, options);
+        const char* const mode = collapse ? "--collapse" : "default";
+        EXPECT_EQ(report.cut_by_ctrl_z, c.cut) << mode;
+        EXPECT_EQ(report.ctrl_z_offset, c.offset) << mode;
+        EXPECT_EQ(report.bytes_after_ctrl_z, c.after) << mode;
+    }
 }
 
 constexpr std::size_t CHUNK_BYTES = READ_CHUNK;
@@ -401,6 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"first_of_a_chunk_read_well_ahead",
                   std::string(4 * CHUNK_BYTES, 'x') + "\x1a" + std::string(3 * CHUNK_BYTES, 'y'),
                   true, 4 * CHUNK_BYTES, 3 * CHUNK_BYTES},
+        CtrlZCase{"first_of_a_chunk_read_further_ahead",
+                  std::string(6 * CHUNK_BYTES, 'x') + "\x1a" + std::string(3 * CHUNK_BYTES, 'y'),
+                  true, 6 * CHUNK_BYTES, 3 * CHUNK_BYTES},
         CtrlZCase{"last_byte_of_a_long_log", std::string(3 * CHUNK_BYTES, 'x') + "\x1a", false, 0, 0}),
     [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string{info.param.name}; });
 

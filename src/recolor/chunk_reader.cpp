@@ -29,8 +29,8 @@ ChunkRead ChunkReader::next(ByteBuffer& buffer, std::size_t from, std::size_t ca
     while (ready_.load(std::memory_order_acquire) <= taken_ && asked_count_ > 0) {
         wait_for_oldest();  // taken back here when the thread has not begun it
     }
-    ByteBuffer& chunk = ahead_[taken_ % AHEAD];
-    const ChunkRead read = ahead_reads_[taken_ % AHEAD];
+    ByteBuffer& chunk = ahead_[taken_ % ahead_count_];
+    const ChunkRead read = ahead_reads_[taken_ % ahead_count_];
     std::memcpy(chunk.data() + begin, buffer.data() + from, carried);
     std::swap(buffer, chunk);  // the old buffer takes a chunk further on
     ++taken_;
@@ -63,12 +63,12 @@ ChunkRead ChunkReader::read_now(ByteBuffer& buffer)
     return read;
 }
 
-// Asks the I/O thread for the next AHEAD chunks, each in a buffer like
+// Asks the I/O thread for the next ahead_count_ chunks, each in a buffer like
 // `buffer`. Without a thread, every chunk is read when it is needed.
 void ChunkReader::start_reading_ahead(const ByteBuffer& buffer)
 {
     may_read_ahead_ = false;  // once: from now on, each chunk taken asks for another
-    for (std::size_t read = 0; read < AHEAD; ++read) {
+    for (std::size_t read = 0; read < ahead_count_; ++read) {
         ahead_[read].make_size(buffer.size());
         ask_for_read();
         if (asked_count_ == 0) {
@@ -83,12 +83,12 @@ void ChunkReader::start_reading_ahead(const ByteBuffer& buffer)
 // it is still marking itself so.
 void ChunkReader::ask_for_read()
 {
-    if (asked_count_ == AHEAD) {
+    if (asked_count_ == ahead_count_) {
         wait_for_oldest();
     }
     const std::uint64_t task = io_.post(read_ahead, this);
     if (task != 0) {
-        asked_[(oldest_ + asked_count_) % AHEAD] = task;
+        asked_[(oldest_ + asked_count_) % ahead_count_] = task;
         ++asked_count_;
     }
 }
@@ -98,7 +98,7 @@ void ChunkReader::ask_for_read()
 void ChunkReader::wait_for_oldest()
 {
     io_.wait_for(asked_[oldest_]);
-    oldest_ = (oldest_ + 1) % AHEAD;
+    oldest_ = (oldest_ + 1) % ahead_count_;
     --asked_count_;
 }
 
@@ -112,8 +112,8 @@ void ChunkReader::read_ahead(void* reader)
         return;
     }
     const std::uint64_t number = self->reads_begun_++;
-    const ChunkRead read = self->read_into(self->ahead_[number % AHEAD].data());
-    self->ahead_reads_[number % AHEAD] = read;
+    const ChunkRead read = self->read_into(self->ahead_[number % self->ahead_count_].data());
+    self->ahead_reads_[number % self->ahead_count_] = read;
     self->reads_ended_ = !more_may_follow(read, self->size_);
     self->ready_.store(number + 1, std::memory_order_release);
 }

@@ -25,12 +25,16 @@ class ChunkReader {
 public:
     using ReadSome = std::size_t (*)(std::FILE*, char*, std::size_t);
 
+    // The most chunks a reader reads ahead.
+    static constexpr std::size_t MOST_AHEAD = 4;
+
     // Each chunk is read to `at` bytes into a buffer, `size` bytes at most;
-    // ahead, by `io`, when `ahead`.
+    // by `io`, up to `ahead` chunks ahead (at most MOST_AHEAD; 0: only as
+    // the conversion needs them).
     ChunkReader(std::FILE* stream, ReadSome read_some, std::size_t at, std::size_t size,
-                bool ahead, IoThread& io)
-        : stream_(stream), read_some_(read_some), at_(at), size_(size), may_read_ahead_(ahead),
-          io_(io)
+                std::size_t ahead, IoThread& io)
+        : stream_(stream), read_some_(read_some), at_(at), size_(size), may_read_ahead_(ahead > 0),
+          ahead_count_(ahead < MOST_AHEAD ? ahead : MOST_AHEAD), io_(io)
     {
     }
     ChunkReader(const ChunkReader&) = delete;
@@ -51,15 +55,6 @@ public:
     void finish();
 
 private:
-    // Chunks read ahead at most. The I/O thread also writes the output, and
-    // a frame's write lasts about as long as converting three chunks: with
-    // three asked for, the conversion more often finds the next one read
-    // when the write ends, and reads fewer itself. More did not pay: the
-    // thread then reads nearly every chunk, and bytes read on one core and
-    // converted on the other cost the conversion more than the reads it was
-    // spared.
-    static constexpr std::size_t AHEAD = 3;
-
     ChunkRead read_now(ByteBuffer& buffer);
     void start_reading_ahead(const ByteBuffer& buffer);
     void ask_for_read();
@@ -72,16 +67,17 @@ private:
     std::size_t at_;
     std::size_t size_;
     bool may_read_ahead_;
+    std::size_t ahead_count_;
     IoThread& io_;
     bool reading_ahead_ = false;
-    // The chunks read ahead: the one numbered n goes to buffer n % AHEAD.
-    std::array<ByteBuffer, AHEAD> ahead_{};
-    std::array<ChunkRead, AHEAD> ahead_reads_{};
+    // The chunks read ahead: the one numbered n goes to buffer n % ahead_count_.
+    std::array<ByteBuffer, MOST_AHEAD> ahead_{};
+    std::array<ChunkRead, MOST_AHEAD> ahead_reads_{};
     std::uint64_t taken_ = 0;  // chunks the conversion has taken from them
     std::atomic<std::uint64_t> ready_{0};  // chunks read ahead so far
     // The reads asked for and not waited for yet, oldest first: each reads
     // the next chunk, whichever thread runs it, one at a time.
-    std::array<std::uint64_t, AHEAD> asked_{};
+    std::array<std::uint64_t, MOST_AHEAD> asked_{};
     std::size_t oldest_ = 0;
     std::size_t asked_count_ = 0;
     std::mutex reading_;

@@ -692,6 +692,22 @@ void end_streamed_line(Input& input, Output& output, Streamed& line)
     ++output.lines;
 }
 
+// How many chunks of a file are read ahead of the conversion. The I/O
+// thread also writes the output, and a frame's write lasts about as long as
+// converting three chunks: with three asked for, the conversion more often
+// finds the next one read when the write ends, and reads fewer itself. The
+// collapse adds about a third to the conversion's work on each chunk, so
+// the thread then takes a fourth read. More did not pay: the thread then
+// reads nearly every chunk, and bytes read on one core and converted on the
+// other cost the conversion more than the reads it was spared.
+std::size_t chunks_ahead(const ConvertOptions& options)
+{
+    if (!options.read_ahead) {
+        return 0;
+    }
+    return options.collapse ? 4 : 3;
+}
+
 // Ends the I/O thread when it goes out of scope. Made after the buffers the
 // thread reads into and writes from, it goes before them on every way out,
 // an exception included, so that no task outlives what it works on.
@@ -743,7 +759,7 @@ ConvertReport convert_log(std::FILE* in, std::FILE* out, const ConvertOptions& o
                 false,
                 0,
                 options.log_size,
-                ChunkReader{in, read_some, CARRIED_MAX, CHUNK_SIZE, options.read_ahead, io},
+                ChunkReader{in, read_some, CARRIED_MAX, CHUNK_SIZE, chunks_ahead(options), io},
                 CtrlZ{false, 0, 0}};
     Collapser collapser;
     Output output{ByteBuffer(FRAME_CAPACITY), 0, options.push_before_read, 0, 0,

@@ -49,7 +49,7 @@ private:
     bool spin_until(Done done);
     void wake();
 
-    // Tasks waiting to run: the conversion asks for at most three reads (the
+    // Tasks waiting to run: the conversion asks for at most four reads (the
     // chunks it reads ahead) and one write at a time, so the queue never
     // fills.
     static constexpr std::size_t QUEUE = 8;
