@@ -367,8 +367,20 @@ unsigned vector_marks(const Vector& bytes)
     return marked_bits(reinterpret_cast<const Vector&>(marks));
 }
 
-// Copies the STEP bytes at `at` to `to` and returns a bit for each line feed
-// or escape byte among them, the lowest for the first byte.
+// A bit for each line feed among the bytes, or escape byte that a '0'
+// follows two bytes on, as in a reset: `third` holds the bytes two further
+// on.
+unsigned reset_marks(const Vector& bytes, const Vector& third)
+{
+    const auto marks = (bytes == LINE_FEED) | ((bytes == SGR_ESCAPE) & (third == '0'));
+    return marked_bits(reinterpret_cast<const Vector&>(marks));
+}
+
+// Copies the STEP bytes at `at` to `to` and returns a bit for each byte
+// among them the conversion looks at, the lowest for the first byte: each
+// line feed and escape byte when every reset counts; otherwise each line
+// feed and escape byte that may begin RESET_CODE.
+template <bool ALL_RESETS>
 std::uint32_t copy_and_mark(char* to, const char* at)
 {
     Vector first;
@@ -377,7 +389,14 @@ std::uint32_t copy_and_mark(char* to, const char* at)
     std::memcpy(&second, at + VECTOR, VECTOR);
     std::memcpy(to, &first, VECTOR);
     std::memcpy(to + VECTOR, &second, VECTOR);
-    return vector_marks(first) | vector_marks(second) << VECTOR;
+    if (ALL_RESETS) {
+        return vector_marks(first) | vector_marks(second) << VECTOR;
+    }
+    Vector first_third;
+    Vector second_third;
+    std::memcpy(&first_third, at + 2, VECTOR);
+    std::memcpy(&second_third, at + 2 + VECTOR, VECTOR);
+    return reset_marks(first, first_third) | reset_marks(second, second_third) << VECTOR;
 }
 
 // A line being streamed: whether its WHITE_CODE is out and its bytes are
@@ -526,7 +545,7 @@ std::optional<Stop> convert_blocks(Place& place, const char* data, const char* e
 {
     while (end - place.at >= static_cast<std::ptrdiff_t>(STEP + RESET_CODE.size())) {
         __builtin_prefetch(place.at + PREFETCH_AHEAD);
-        std::uint32_t marks = copy_and_mark(place.to, place.at);
+        std::uint32_t marks = copy_and_mark<ALL_RESETS>(place.to, place.at);
         char* block_to = place.to;  // where the block's first byte would be, after the insertions so far
         for (; marks != 0; marks &= marks - 1) {
             const auto offset = static_cast<unsigned>(__builtin_ctz(marks));
