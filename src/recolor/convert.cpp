@@ -712,19 +712,20 @@ void end_streamed_line(Input& input, Output& output, Streamed& line)
 }
 
 // How many chunks of a file are read ahead of the conversion. The I/O
-// thread also writes the output, and a frame's write lasts about as long as
-// converting three chunks: with three asked for, the conversion more often
-// finds the next one read when the write ends, and reads fewer itself. The
-// collapse adds about a third to the conversion's work on each chunk, so
-// the thread then takes a fourth read. More did not pay: the thread then
-// reads nearly every chunk, and bytes read on one core and converted on the
+// thread also writes the output; the conversion reads a chunk itself when
+// the thread has not begun it yet, so the reading is shared by whichever
+// side has time. Two chunks ahead balance the two sides for the default
+// conversion: with more, the thread, which reads and writes, became the
+// slower side. The collapse adds about a third to the conversion's work on
+// each chunk, so the thread then takes more of the reading: four chunks
+// ahead. More did not pay: bytes read on one core and converted on the
 // other cost the conversion more than the reads it was spared.
 std::size_t chunks_ahead(const ConvertOptions& options)
 {
     if (!options.read_ahead) {
         return 0;
     }
-    return options.collapse ? 4 : 3;
+    return options.collapse ? 4 : 2;
 }
 
 // Ends the I/O thread when it goes out of scope. Made after the buffers the
