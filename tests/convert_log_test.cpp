@@ -369,7 +369,7 @@ ConvertReport convert_for_report(const std::string& source, const ConvertOptions
     return report;
 }
 
-// With --collapse, a file is read a chunk further ahead.
+// With --collapse, a file is read further ahead.
 TEST_P(ConvertLogCtrlZReport, SaysWhereItCutTheLog)
 {
     const CtrlZCase& c = GetParam();
