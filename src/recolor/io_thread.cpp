@@ -1,5 +1,7 @@
 #include "io_thread.h"
 
+#include "thread_place.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -78,7 +80,9 @@ bool IoThread::start()
     }
     if (!thread_.joinable() && !no_thread_) {
         try {
+            const ThreadPlace place = conversion_place();
             thread_ = std::thread(&IoThread::run, this);
+            keep_apart(thread_, place);
         } catch (const std::system_error&) {
             no_thread_ = true;
         }

@@ -4,7 +4,9 @@
 // do. Only a wait for a task the thread is running spins, and briefly: such
 // a task is a read or a write under way, which often ends in less time than
 // it takes to sleep and be woken. On a busy machine a longer spin would take
-// the core that the other thread, or another program, needs.
+// the core that the other thread, or another program, needs. On a quiet
+// machine the thread is kept off the processor of the thread that starts it
+// (see thread_place.h).
 #pragma once
 
 #include <array>
