@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -369,16 +370,16 @@ ConvertReport convert_for_report(const std::string& source, const ConvertOptions
     return report;
 }
 
-// With --collapse, a file is read further ahead.
+// With --collapse or --all-resets, a file is read further ahead.
 TEST_P(ConvertLogCtrlZReport, SaysWhereItCutTheLog)
 {
     const CtrlZCase& c = GetParam();
-    for (const bool collapse : {false, true}) {
+    for (const char* const mode : {"default", "--collapse", "--all-resets"}) {
         trace_recorder::reset(false);
         ConvertOptions options;
-        options.collapse = collapse;
+        options.collapse = std::string_view(mode) == "--collapse";
+        options.all_resets = std::string_view(mode) == "--all-resets";
         const ConvertReport report = convert_for_report(c.source, options);
-        const char* const mode = collapse ? "--collapse" : "default";
         EXPECT_EQ(report.cut_by_ctrl_z, c.cut) << mode;
         EXPECT_EQ(report.ctrl_z_offset, c.offset) << mode;
         EXPECT_EQ(report.bytes_after_ctrl_z, c.after) << mode;

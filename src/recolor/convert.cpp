@@ -716,16 +716,17 @@ void end_streamed_line(Input& input, Output& output, Streamed& line)
 // the thread has not begun it yet, so the reading is shared by whichever
 // side has time. Two chunks ahead balance the two sides for the default
 // conversion: with more, the thread, which reads and writes, became the
-// slower side. The collapse adds about a third to the conversion's work on
-// each chunk, so the thread then takes more of the reading: four chunks
-// ahead. More did not pay: bytes read on one core and converted on the
-// other cost the conversion more than the reads it was spared.
+// slower side. --collapse and --all-resets give the conversion more work on
+// each chunk (a third more, and every colour sequence read), so the thread
+// then takes more of the reading: four chunks ahead. More did not pay:
+// bytes read on one core and converted on the other cost the conversion
+// more than the reads it was spared.
 std::size_t chunks_ahead(const ConvertOptions& options)
 {
     if (!options.read_ahead) {
         return 0;
     }
-    return options.collapse ? 4 : 2;
+    return options.collapse || options.all_resets ? 4 : 2;
 }
 
 // Ends the I/O thread when it goes out of scope. Made after the buffers the
