@@ -7,8 +7,15 @@
 
 namespace {
 
-// How long a wait for a task under way spins before it sleeps.
+// How long a wait for a task under way spins before it sleeps. While the
+// thread has a processor of its own (see thread_place.h), the waiting side
+// spins up to a millisecond: its processor is wanted by nothing else, and
+// a sleep there is what lets the system move the two threads together
+// again, when the thread wakes it. Otherwise briefly: on a busy machine a
+// longer spin would take the core that the other thread, or another
+// program, needs.
 constexpr std::chrono::microseconds SPIN{50};
+constexpr std::chrono::microseconds SPIN_APART{1000};
 
 // Tells the processor that this is a spin: it idles a little and leaves the
 // core to its other hardware thread. Every x86 processor takes the
@@ -83,6 +90,7 @@ bool IoThread::start()
             const ThreadPlace place = conversion_place();
             thread_ = std::thread(&IoThread::run, this);
             keep_apart(thread_, place);
+            spin_ = place.apart ? SPIN_APART : SPIN;
         } catch (const std::system_error&) {
             no_thread_ = true;
         }
@@ -126,11 +134,11 @@ void IoThread::sleep_until(Done done)
     --sleepers_;
 }
 
-// Spins for at most SPIN until `done`; false when it is not done by then.
+// Spins for at most spin_ until `done`; false when it is not done by then.
 template <typename Done>
 bool IoThread::spin_until(Done done)
 {
-    const auto give_up = std::chrono::steady_clock::now() + SPIN;
+    const auto give_up = std::chrono::steady_clock::now() + spin_;
     for (unsigned round = 1; !done(); ++round) {
         spin_pause();
         if (round % 64 == 0 && std::chrono::steady_clock::now() > give_up) {

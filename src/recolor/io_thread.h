@@ -4,13 +4,14 @@
 // do. Only a wait for a task the thread is running spins, and briefly: such
 // a task is a read or a write under way, which often ends in less time than
 // it takes to sleep and be woken. On a busy machine a longer spin would take
-// the core that the other thread, or another program, needs. On a quiet
-// machine the thread is kept off the processor of the thread that starts it
-// (see thread_place.h).
+// the core that the other thread, or another program, needs. While a
+// processor is free for it, the thread is kept off the processor of the
+// thread that starts it (see thread_place.h), and a wait spins longer.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -70,4 +71,5 @@ private:
     unsigned sleepers_ = 0;
     std::thread thread_;
     bool no_thread_ = false;
+    std::chrono::microseconds spin_{0};  // how long a wait for a task under way spins
 };
