@@ -9,11 +9,11 @@ namespace {
 
 // How long a wait for a task under way spins before it sleeps. While the
 // thread has a processor of its own (see thread_place.h), the waiting side
-// spins up to a millisecond: its processor is wanted by nothing else, and
-// a sleep there is what lets the system move the two threads together
-// again, when the thread wakes it. Otherwise briefly: on a busy machine a
-// longer spin would take the core that the other thread, or another
-// program, needs.
+// goes on up to a millisecond, yielding after SPIN: its processor is wanted
+// by nothing else, and a sleep there is what lets the system move the two
+// threads together again, when the thread wakes it. Otherwise briefly: on
+// a busy machine a longer spin would take the core that the other thread,
+// or another program, needs.
 constexpr std::chrono::microseconds SPIN{50};
 constexpr std::chrono::microseconds SPIN_APART{1000};
 
@@ -135,14 +135,23 @@ void IoThread::sleep_until(Done done)
 }
 
 // Spins for at most spin_ until `done`; false when it is not done by then.
+// Past SPIN it gives its processor to any other thread ready to run there
+// at each turn, without sleeping: where the two threads cannot run at once
+// (under a tool that runs one thread at a time), the other one goes on.
 template <typename Done>
 bool IoThread::spin_until(Done done)
 {
-    const auto give_up = std::chrono::steady_clock::now() + spin_;
+    const auto start = std::chrono::steady_clock::now();
     for (unsigned round = 1; !done(); ++round) {
         spin_pause();
-        if (round % 64 == 0 && std::chrono::steady_clock::now() > give_up) {
-            return false;
+        if (round % 64 == 0 && std::chrono::steady_clock::now() - start > SPIN) {
+            while (!done()) {
+                if (std::chrono::steady_clock::now() - start > spin_) {
+                    return false;
+                }
+                std::this_thread::yield();
+            }
+            return true;
         }
     }
     return true;
