@@ -16,11 +16,8 @@ int running_threads()
     if (load == nullptr) {
         return -1;
     }
-    double averages[3];
     int running = -1;
-    int existing = 0;
-    if (std::fscanf(load, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running,
-                    &existing) != 5) {
+    if (std::fscanf(load, "%*f %*f %*f %d", &running) != 1) {
         running = -1;
     }
     std::fclose(load);
